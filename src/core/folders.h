@@ -1,0 +1,30 @@
+// Paths as UTF-8 text and the walking of input folders.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltara {
+
+namespace fs = std::filesystem;
+
+// UTF-8 text <-> path, the same on every system.
+fs::path u8path(std::string_view utf8);
+std::string path_text(const fs::path& p);
+std::string file_name_text(const fs::path& p);
+
+// A lock file of an open workbook: its name begins with "~$".
+bool is_lock_file(std::string_view name);
+
+// Entries (files and folders) directly in `folder`, in the order the system
+// lists them; lock files are left out. Throws fs::filesystem_error when the
+// folder cannot be read.
+std::vector<fs::path> list_folder(const fs::path& folder);
+
+// Every file below `folder`, top-down: a folder's own files before those of
+// its sub-folders; lock files are left out.
+std::vector<fs::path> walk_folder(const fs::path& folder);
+
+}  // namespace veltara

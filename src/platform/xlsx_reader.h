@@ -1,0 +1,99 @@
+// Reading .xlsx and .xlsm workbooks.
+//
+// The workbook's parts are taken from the zip through libzip; sheet data is
+// streamed, never held as a document tree. Every zip entry is inflated under
+// limits (total size, ratio) and no XML part may declare a DTD.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/table.h"
+
+namespace veltara::xlsx {
+
+// The file is no readable workbook: not a zip, no workbook part, encrypted,
+// damaged XML, a part over the size limits, a missing sheet part.
+class XlsxError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How cells are given:
+//  Text:    every cell as text by the rules of a sheet read as text (a date as
+//           "%Y-%m-%d %H:%M:%S", whole numbers without a decimal part, logicals as
+//           "True"/"False", formulas as their stored result, error values and
+//           empty cells as missing);
+//  Typed:   numbers, dates (by the cell's number format), logicals and text kept;
+//  Formula: like Typed, but a formula cell gives its formula text with a leading "=".
+enum class CellMode { Text, Typed, Formula };
+
+// A1-style addresses; rows and columns counted from 0 here.
+struct CellRef {
+    std::size_t row = 0;
+    std::size_t col = 0;
+    bool operator==(const CellRef&) const = default;
+};
+struct Range {
+    CellRef first;
+    CellRef last;
+};
+std::optional<CellRef> parse_cell_ref(std::string_view a1);   // "B12", "$B$12"
+std::optional<Range> parse_range(std::string_view a1);         // "A1:C3" or a single cell
+std::string column_letters(std::size_t col);                   // 0 -> "A", 26 -> "AA"
+std::optional<std::size_t> column_index(std::string_view letters);  // "A" -> 0
+std::string cell_name(CellRef ref);                            // {0,0} -> "A1"
+
+// One row as streamed: its 1-based row number and its cells by 0-based
+// column, trailing missing cells trimmed.
+struct RowView {
+    std::size_t number = 0;
+    std::vector<Cell>& cells;
+};
+
+class Reader {
+public:
+    // Opens the workbook and reads its sheet list; throws XlsxError.
+    explicit Reader(const std::filesystem::path& file);
+    ~Reader();
+    Reader(Reader&&) noexcept;
+    Reader& operator=(Reader&&) noexcept;
+
+    // Sheet names in workbook order.
+    const std::vector<std::string>& sheet_names() const;
+    bool has_sheet(std::string_view name) const;
+
+    // Streams the rows of a sheet that hold at least one cell value, in order.
+    // The callback returns false to stop. Throws XlsxError for a missing sheet
+    // or damaged data.
+    void for_each_row(std::string_view sheet, CellMode mode, const std::function<bool(RowView)>& fn) const;
+
+    // The sheet as a table. Row `header_row` (1-based) gives the column names:
+    // a name as its cell's text, an empty cell "Unnamed: i" (i the 0-based
+    // position), a repeated name ".1", ".2" appended. The width is the widest of
+    // the header and the data rows. Rows after the header are data rows: empty
+    // rows between data rows are kept as rows of missing cells, trailing empty
+    // rows are not read. Rows before the header are skipped.
+    Table read_table(std::string_view sheet, CellMode mode = CellMode::Text, std::size_t header_row = 1) const;
+
+    // Only the named header row (reads no further than that row).
+    std::vector<std::string> read_header(std::string_view sheet, std::size_t header_row = 1) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The header naming rules on raw header cells (exposed for tools that build
+// headers from rows of their own).
+std::vector<std::string> name_header(const std::vector<Cell>& cells, std::size_t width);
+
+}  // namespace veltara::xlsx

@@ -1,0 +1,43 @@
+// Workbook writers shared by every tool: one sheet per table in map order,
+// header in row 1, widths fitted to text, "Итого" rows in orange.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/table.h"
+#include "platform/xlsx_writer.h"
+
+namespace veltara::support_functions {
+
+// A map of more than 252 tables given to a writer.
+class ExceedingQuantity : public std::runtime_error {
+public:
+    ExceedingQuantity() : std::runtime_error("more than 252 sheets for one workbook") {}
+};
+
+// Ordered map from sheet name to table.
+using DfMap = std::vector<std::pair<std::string, Table>>;
+
+inline constexpr std::size_t kMaxSheets = 252;
+
+// Sheet names exactly as the map's keys; a table without rows gives an empty sheet.
+xlsx::Workbook write_df_to_excel(const DfMap& dct_df, bool write_index = false);
+// Sheet names shortened to 20 characters, odd characters replaced by "_", made
+// unique without regard to case; a table without rows still gets its header.
+xlsx::Workbook write_df_big_dct_to_excel(const DfMap& dct_df, bool write_index = false);
+// Removes those of the named sheets that the workbook holds.
+xlsx::Workbook& del_sheet(xlsx::Workbook& wb, const std::vector<std::string>& lst_name_sheet);
+
+// The sheet name rule of write_df_big_dct_to_excel for one key, given the
+// names already used in the same workbook.
+std::string big_dct_sheet_name(const std::string& key, std::size_t position, const std::vector<std::string>& used);
+
+// Writes one table into a sheet from row 1 with the common look (header,
+// widths, totals highlight). Tools with writers of their own build on it.
+void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index,
+                          bool header_when_empty);
+
+}  // namespace veltara::support_functions
