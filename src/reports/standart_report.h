@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/cell.h"
 #include "core/messages.h"
@@ -17,6 +18,16 @@ struct EtalonNotSocColumn : std::runtime_error { using std::runtime_error::runti
 struct NotEtalonEducEventColumn : std::runtime_error { using std::runtime_error::runtime_error; };
 struct NotEtalonOtherEventColumn : std::runtime_error { using std::runtime_error::runtime_error; };
 struct NotGoodSheet : std::runtime_error { using std::runtime_error::runtime_error; };
+
+// Columns every class workbook must have, sheet by sheet, in the order the
+// reference lists them when it has only these.
+const std::vector<std::string>& required_soc_columns();
+const std::vector<std::string>& required_educ_event_columns();
+const std::vector<std::string>& required_other_event_columns();
+
+inline constexpr const char* kSocSheet = "Соцпаспорт";
+inline constexpr const char* kEducSheet = "Образовательные мероприятия";
+inline constexpr const char* kOtherSheet = "Прочие мероприятия";
 
 // Runs the whole report and shows its messages through `sink`. Paths are UTF-8
 // text; `path_egisso_params` is "Не выбрано" or "" when none was chosen;

@@ -1,0 +1,417 @@
+#include "reports/standart_report.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "core/error_log.h"
+#include "core/folders.h"
+#include "core/table.h"
+#include "platform/xlsx_reader.h"
+#include "platform/xlsx_writer.h"
+#include "reports/standart_report_run.h"
+#include "support/support_functions.h"
+
+namespace veltara::standart_report {
+
+namespace sf = support_functions;
+
+const std::vector<std::string>& required_soc_columns() {
+    static const std::vector<std::string> cols{
+        "ФИО", "Статус_Номер_класса", "Статус_Буква_класса", "Статус_Формат_обучения", "Статус_Состояние",
+        "Статус_Профиль_обучения", "Статус_Индивидуальный_план", "Дата_рождения", "Статус_Пол", "Телефон",
+        "СНИЛС", "Серия_свидетельство_о_рождении", "Номер_свидетельство_о_рождении", "Дата_выдачи_свидетельства",
+        "Кем_выдано_свидетельство", "Серия_паспорта", "Номер_паспорта", "Дата_выдачи_паспорта",
+        "Код_подразделения", "Кем_выдан", "Адрес_регистрации", "Фактический_адрес", "Статус_Иностранец",
+        "Список_Гражданств", "ФИО_Отца", "ФИО_Матери", "ФИО_Опекуна", "Телефон_Отца", "Телефон_Матери",
+        "Телефон_Опекуна", "Статус_Образование_отца", "Статус_Образование_матери", "Статус_Образование_опекуна",
+        "Статус_Сфера_деятельности_отца", "Статус_Сфера _деятельности_матери",
+        "Статус_Сфера_деятельности_опекуна", "Статус_Состав_семьи", "Статус_Количество_детей_в_семье",
+        "Статус_Малоимущая", "Статус_СОП", "Статус_ТЖС", "Статус_Учёт", "Статус_Уровень_здоровья", "Статус_ОВЗ",
+        "Статус_Инвалидность", "Статус_Сиротство", "Статус_Льгота_Питание", "Реквизит_Документ_Питание",
+        "Дата_окончания_Документ_Питание", "Статус_Родитель_СВО", "Реквизит_Документ_СВО",
+        "Список_Внеурочная_деятельность", "Список_Летняя_занятость", "Примечание"};
+    return cols;
+}
+
+const std::vector<std::string>& required_educ_event_columns() {
+    static const std::vector<std::string> cols{
+        "ФИО", "Наименование_мероприятия", "Количество_участников", "Статус_Уровень", "Статус_Предмет",
+        "Статус_Тип", "Дата_проведения", "Статус_Результат", "Статус_Форма_участия", "Примечание"};
+    return cols;
+}
+
+const std::vector<std::string>& required_other_event_columns() {
+    static const std::vector<std::string> cols{
+        "ФИО", "Наименование_мероприятия", "Количество_участников", "Статус_Сфера_мероприятия", "Статус_Уровень",
+        "Статус_Вид_мероприятия", "Дата_проведения", "Статус_Результат", "Статус_Форма_участия", "Примечание"};
+    return cols;
+}
+
+// ---------------------------------------------------------------------------
+// Text forms used in messages: a set as {'a', 'b'}, a list as ['a', nan].
+
+std::string quoted_name(std::string_view s) {
+    bool has_single = s.find('\'') != std::string_view::npos;
+    bool has_double = s.find('"') != std::string_view::npos;
+    char q = (has_single && !has_double) ? '"' : '\'';
+    std::string out(1, q);
+    for (char ch : s) {
+        if (ch == '\\') out += "\\\\";
+        else if (ch == q) { out += '\\'; out += ch; }
+        else if (ch == '\n') out += "\\n";
+        else if (ch == '\t') out += "\\t";
+        else if (ch == '\r') out += "\\r";
+        else out += ch;
+    }
+    out += q;
+    return out;
+}
+
+std::string name_set_text(const std::vector<std::string>& names) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) out += ", ";
+        out += quoted_name(names[i]);
+    }
+    return out + "}";
+}
+
+std::string name_list_text(const std::vector<Cell>& names) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) out += ", ";
+        out += names[i].missing() ? std::string("nan") : quoted_name(names[i].to_text());
+    }
+    return out + "]";
+}
+
+// ---------------------------------------------------------------------------
+// Messages.
+
+namespace msg {
+constexpr const char* kBadEtalon =
+    "Эталонный файл поврежден, скачайте заново или пересохраните его с помощью Excel";
+constexpr const char* kNotEtalonSheets = "В эталонном файле отсутствует обязательный лист: ";
+constexpr const char* kEtalonSoc =
+    "Проверьте названия колонок в листе Соцпаспорт эталонного файла, для работы программы\n требуются наличие колонок: ";
+constexpr const char* kEtalonEduc =
+    "Проверьте названия колонок в листе Образовательные мероприятия эталонного файла, для работы программы\n требуются наличие колонок: ";
+constexpr const char* kEtalonOther =
+    "Проверьте названия колонок в листе Прочие мероприятия эталонного файла, для работы программы\n требуются наличие колонок: ";
+constexpr const char* kNotGoodSheet =
+    "Заголовки ни одного листа не соответствуют эталонному файлу или файлы с данными пустые.\nОткройте файл с ошибками и устраните проблему";
+constexpr const char* kPathProblem =
+    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
+constexpr const char* kHasErrors = "Обнаружены файлы содержащие ошибки.\nПроверьте файл Ошибки в файле";
+constexpr const char* kDone = "Данные успешно обработаны";
+}  // namespace msg
+
+namespace rowtext {
+constexpr const char* kNotXlsx =
+    "Расширение файла НЕ XLSX! Программа обрабатывает только XLSX ДАННЫЕ ФАЙЛА НЕ ОБРАБОТАНЫ !!! ";
+constexpr const char* kCannotOpen =
+    "Файл не удалось открыть. Возможно он поврежден. Пересохраните документ в Excel.";
+constexpr const char* kNoSheetsHead = "В файле нет обязательных листов ";
+constexpr const char* kNoSheetsTail = ". ДАННЫЕ ФАЙЛА НЕ ОБРАБОТАНЫ !!! ";
+constexpr const char* kNoData =
+    " Отсутствуют данные на листе.Это НЕВАЖНАЯ ОШИБКА, если в вашей школе не требуется заполнять этот лист.";
+constexpr const char* kEmptyFile = "Пустой файл";
+constexpr const char* kNotFoundHead = "Указанные ФИО отсутствуют на листе Соцпаспорт ";
+constexpr const char* kNotFoundTail = ". Написание ФИО должно совпадать.";
+
+struct SheetCheckTexts {
+    const char* missing;
+    const char* order;
+    const char* extra;
+    const char* unnamed;
+};
+constexpr SheetCheckTexts kSocTexts{
+    "В файле на указанном листе не найдены указанные обязательные колонки. ДАННЫЕ ФАЙЛА НЕ ОБРАБОТАНЫ !!! ",
+    "Неправильный порядок колонок по сравнению с эталоном. Приведите порядок колонок в соответствии с порядком в эталоне. ДАННЫЕ ФАЙЛА НЕ ОБРАБОТАНЫ !!! ",
+    "В файле на указанном листе найдены лишние или отличающиеся колонки по сравнению с эталоном. ДАННЫЕ ФАЙЛА НЕ ОБРАБОТАНЫ !!! ",
+    "В файле на указанном листе найдена(ы) колонка(и) у которых нет названия. ДАННЫЕ ФАЙЛА НЕ ОБРАБОТАНЫ !!! ",
+};
+constexpr SheetCheckTexts kEventTexts{
+    "В файле на указанном листе не найдены указанные обязательные колонки. ",
+    "Неправильный порядок колонок по сравнению с эталоном. Приведите порядок колонок в соответствии с порядком в эталоне.",
+    "В файле на указанном листе найдены лишние или отличающиеся колонки по сравнению с эталоном.",
+    "В файле на указанном листе найдена(ы) колонка(и) у которых нет названия.",
+};
+}  // namespace rowtext
+
+// ---------------------------------------------------------------------------
+
+ErrorTable::ErrorTable() : table({"Название файла", "Название листа", "Описание ошибки", "Значение ошибки"}) {}
+
+void ErrorTable::add(const Cell& file, const Cell& sheet, const std::string& description, const Cell& value) {
+    table.add_row({file, sheet, Cell(description), value});
+}
+
+namespace {
+
+std::vector<std::string> missing_from(const std::vector<std::string>& required, const std::vector<std::string>& have) {
+    std::set<std::string_view> present(have.begin(), have.end());
+    std::vector<std::string> out;
+    for (const auto& r : required)
+        if (!present.count(r)) out.push_back(r);
+    return out;
+}
+
+std::string join(const std::vector<std::string>& items, std::string_view sep) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += sep;
+        out += items[i];
+    }
+    return out;
+}
+
+bool all_empty_row(const Table& t, std::size_t r) {
+    for (std::size_t c = 0; c < t.cols(); ++c)
+        if (!t.at(r, c).missing()) return false;
+    return true;
+}
+
+Table drop_empty_rows(const Table& t) {
+    return t.filter_rows([&](std::size_t r) { return !all_empty_row(t, r); });
+}
+
+// The file's name without ".xlsx" (the whole name when it does not end so).
+std::string strip_xlsx(const std::string& name) {
+    constexpr std::string_view ext = ".xlsx";
+    if (name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+        return name.substr(0, name.size() - ext.size());
+    return name;
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+// Checks a sheet's header against the reference; returns false (with the row
+// added) when a check stops the work on it.
+bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& reference,
+                        const std::string& file, const std::string& sheet, bool is_soc, ErrorTable& errors) {
+    const auto& texts = is_soc ? rowtext::kSocTexts : rowtext::kEventTexts;
+
+    auto missing = missing_from(reference, header);
+    if (!missing.empty()) {
+        errors.add(Cell(file), Cell(sheet), texts.missing, Cell(join(missing, ";")));
+        return false;
+    }
+
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < std::min(header.size(), reference.size()); ++i)
+        if (header[i] != reference[i])
+            order.push_back("На месте колонки " + reference[i] + " находится колонка " + header[i]);
+    if (!order.empty()) {
+        errors.add(Cell(file), Cell(sheet), texts.order, Cell(join(order, ";")));
+        return false;
+    }
+
+    std::set<std::string> hs(header.begin(), header.end()), rs(reference.begin(), reference.end());
+    std::vector<std::string> diff;
+    std::set_symmetric_difference(hs.begin(), hs.end(), rs.begin(), rs.end(), std::back_inserter(diff));
+    if (!diff.empty()) {
+        // Names in header order, then those only the reference has.
+        std::vector<std::string> ordered;
+        for (const auto& h : header)
+            if (!rs.count(h) && std::find(ordered.begin(), ordered.end(), h) == ordered.end()) ordered.push_back(h);
+        for (const auto& r : reference)
+            if (!hs.count(r) && std::find(ordered.begin(), ordered.end(), r) == ordered.end()) ordered.push_back(r);
+        errors.add(Cell(file), Cell(sheet), texts.extra, Cell(join(ordered, ";")));
+        return false;
+    }
+
+    std::vector<std::string> unnamed;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (header[i].find("Unnamed") != std::string::npos)
+            unnamed.push_back(std::to_string(i + 1) + " колонка не имеет названия");
+    if (!unnamed.empty()) {
+        errors.add(Cell(file), Cell(sheet), texts.unnamed, Cell(join(unnamed, ";")));
+        return false;
+    }
+    return true;
+}
+
+Reference check_reference(const std::string& etalon_file) {
+    std::optional<xlsx::Reader> reader;
+    try {
+        reader.emplace(u8path(etalon_file));
+    } catch (const std::exception& e) {
+        throw BadEtalonFile(msg::kBadEtalon);
+    }
+    std::vector<std::string> missing_sheets;
+    for (const char* s : {kSocSheet, kEducSheet, kOtherSheet})
+        if (!reader->has_sheet(s)) missing_sheets.emplace_back(s);
+    if (!missing_sheets.empty()) throw NotEtalonSheets(msg::kNotEtalonSheets + name_set_text(missing_sheets));
+
+    Reference ref;
+    try {
+        ref.soc = reader->read_header(kSocSheet);
+        ref.educ = reader->read_header(kEducSheet);
+        ref.other = reader->read_header(kOtherSheet);
+    } catch (const xlsx::XlsxError&) {
+        throw BadEtalonFile(msg::kBadEtalon);
+    }
+    if (auto m = missing_from(required_soc_columns(), ref.soc); !m.empty())
+        throw EtalonNotSocColumn(msg::kEtalonSoc + name_set_text(m));
+    if (auto m = missing_from(required_educ_event_columns(), ref.educ); !m.empty())
+        throw NotEtalonEducEventColumn(msg::kEtalonEduc + name_set_text(m));
+    if (auto m = missing_from(required_other_event_columns(), ref.other); !m.empty())
+        throw NotEtalonOtherEventColumn(msg::kEtalonOther + name_set_text(m));
+    for (const auto& c : ref.educ)
+        if (c.find("Статус_") != std::string::npos) ref.educ_status.push_back(c);
+    for (const auto& c : ref.other)
+        if (c.find("Статус_") != std::string::npos) ref.other_status.push_back(c);
+    return ref;
+}
+
+namespace {
+
+// Reads one event sheet of a class workbook; nullopt when the work on the
+// rest of the file stops. A sheet without data rows gives an empty table.
+std::optional<Table> read_event_sheet(const xlsx::Reader& reader, const char* sheet,
+                                      const std::vector<std::string>& reference, const std::string& file,
+                                      ErrorTable& errors) {
+    Table t;
+    try {
+        t = reader.read_table(sheet);
+    } catch (const xlsx::XlsxError&) {
+        errors.add(Cell(file), Cell(), rowtext::kCannotOpen, Cell());
+        return std::nullopt;
+    }
+    if (!check_sheet_header(t.names(), reference, file, sheet, false, errors)) return std::nullopt;
+    t = drop_empty_rows(t);
+    if (t.empty()) errors.add(Cell(file), Cell(sheet), rowtext::kNoData, Cell());
+    return t;
+}
+
+}  // namespace
+
+void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors,
+                      MessageSink& sink, const std::function<void(ClassWorkbook&&)>& on_class) {
+    std::vector<fs::path> entries = list_folder(u8path(data_folder));
+    for (const auto& entry : entries) {
+        const std::string name = file_name_text(entry);
+        if (!ends_with(name, ".xlsx")) {
+            auto cut = name.find(".xls");
+            errors.add(Cell(cut == std::string::npos ? name : name.substr(0, cut)), Cell(), rowtext::kNotXlsx, Cell());
+            continue;
+        }
+        const std::string file = strip_xlsx(name);
+        sink.progress("Файл: " + file);
+
+        std::optional<xlsx::Reader> reader;
+        try {
+            reader.emplace(entry);
+        } catch (const std::exception&) {
+            errors.add(Cell(file), Cell(), rowtext::kCannotOpen, Cell());
+            continue;
+        }
+        std::vector<std::string> missing_sheets;
+        for (const char* s : {kSocSheet, kEducSheet, kOtherSheet})
+            if (!reader->has_sheet(s)) missing_sheets.emplace_back(s);
+        if (!missing_sheets.empty()) {
+            errors.add(Cell(file), Cell(),
+                       rowtext::kNoSheetsHead + name_set_text(missing_sheets) + rowtext::kNoSheetsTail, Cell());
+            continue;
+        }
+
+        ClassWorkbook cw;
+        cw.file = file;
+        try {
+            cw.soc = reader->read_table(kSocSheet);
+        } catch (const xlsx::XlsxError&) {
+            errors.add(Cell(file), Cell(), rowtext::kCannotOpen, Cell());
+            continue;
+        }
+        if (!check_sheet_header(cw.soc.names(), ref.soc, file, kSocSheet, true, errors)) continue;
+
+        // The event sheets: a stop on the first one stops the second as well.
+        cw.educ = read_event_sheet(*reader, kEducSheet, ref.educ, file, errors);
+        if (cw.educ) cw.other = read_event_sheet(*reader, kOtherSheet, ref.other, file, errors);
+        on_class(std::move(cw));
+    }
+}
+
+std::string not_found_text(const std::vector<Cell>& names) {
+    return rowtext::kNotFoundHead + name_list_text(names) + rowtext::kNotFoundTail;
+}
+
+const char* empty_file_text() { return rowtext::kEmptyFile; }
+
+void write_no_pupils_errors(const ErrorTable& errors, const std::string& path_end_folder,
+                            const std::string& current_time) {
+    // The plain form: one sheet "Sheet1", header row, no formatting.
+    xlsx::Workbook wb(false);
+    auto& sh = wb.add_sheet("Sheet1");
+    const Table& t = errors.table;
+    for (std::size_t c = 0; c < t.cols(); ++c) sh.set(0, c, Cell(t.name(c)));
+    for (std::size_t r = 0; r < t.rows(); ++r)
+        for (std::size_t c = 0; c < t.cols(); ++c)
+            if (!t.at(r, c).missing()) sh.set(r + 1, c, t.at(r, c));
+    wb.save(u8path(path_end_folder) / u8path("Ошибки от " + current_time + ".xlsx"));
+}
+
+void write_error_workbook(const ErrorTable& errors, const std::string& path_end_folder,
+                          const std::string& current_time) {
+    sf::DfMap m;
+    m.emplace_back("Ошибки", errors.table);
+    auto wb = sf::write_df_to_excel(m, false);
+    sf::del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
+    wb.save(u8path(path_end_folder) / u8path("Ошибки в файлах от " + current_time + ".xlsx"));
+}
+
+std::string run_time_text() {
+    auto now = DateTime::now();
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d_%02d_%02d", now.hour, now.minute, now.second);
+    return buf;
+}
+
+void create_standart_report(const std::string& etalon_file, const std::string& data_folder,
+                            const std::string& path_egisso_params, const std::string& path_end_folder,
+                            int checkbox_expelled, const DateTime& raw_date, MessageSink& sink) {
+    try {
+        RunInput in{etalon_file, data_folder, path_egisso_params, path_end_folder, checkbox_expelled, raw_date};
+        run_standart_report(in, sink);
+    } catch (const BadEtalonFile& e) {
+        sink.error(e.what());
+    } catch (const NotEtalonSheets& e) {
+        sink.error(e.what());
+    } catch (const EtalonNotSocColumn& e) {
+        sink.error(e.what());
+    } catch (const NotEtalonEducEventColumn& e) {
+        sink.error(e.what());
+    } catch (const NotEtalonOtherEventColumn& e) {
+        sink.error(e.what());
+    } catch (const NotGoodSheet& e) {
+        sink.error(msg::kNotGoodSheet);
+    } catch (const fs::filesystem_error& e) {
+        VELTARA_LOG_EXCEPTION(e);
+        sink.error(msg::kPathProblem);
+    } catch (const xlsx::SaveError& e) {
+        VELTARA_LOG_EXCEPTION(e);
+        std::error_code ec;
+        if (!fs::is_directory(u8path(path_end_folder), ec)) {
+            sink.error(msg::kPathProblem);
+        } else {
+            sink.error(std::string("Не удалось сохранить файл результата. Если он открыт в другой программе, "
+                                   "закройте его и запустите обработку снова.\n") + e.what());
+        }
+    }
+}
+
+void show_closing_messages(const ErrorTable& errors, MessageSink& sink) {
+    if (errors.table.rows() > 0) sink.warning(msg::kHasErrors);
+    sink.info(msg::kDone);
+}
+
+}  // namespace veltara::standart_report

@@ -1,0 +1,349 @@
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include <unicode/unistr.h>
+
+#include "core/folders.h"
+#include "reports/processing_date.h"
+#include "reports/standart_report_run.h"
+#include "support/support_functions.h"
+
+namespace veltara::standart_report {
+
+namespace sf = support_functions;
+
+namespace {
+
+constexpr const char* kFio = "ФИО";
+constexpr const char* kGroup = "Группа";
+constexpr const char* kNoNumber = "999";
+
+bool blank_text(const Cell& c) {
+    if (!c.is_text() || c.text().empty()) return false;
+    for (unsigned char ch : c.text())
+        if (!(ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f')) return false;
+    return true;
+}
+
+bool row_all_missing(const Table& t, std::size_t r) {
+    for (std::size_t c = 0; c < t.cols(); ++c)
+        if (!t.at(r, c).missing()) return false;
+    return true;
+}
+
+// A birth date as the class value reads it: "ДД.ММ.ГГГГ" day first, or a date
+// cell's text "%Y-%m-%d %H:%M:%S".
+std::optional<DateTime> read_birth_date(const Cell& c) {
+    if (c.is_date()) return c.date();
+    if (!c.is_text()) return std::nullopt;
+    const std::string& s = c.text();
+    int d = 0, m = 0, y = 0, hh = 0, mi = 0, ss = 0;
+    char tail = 0;
+    if (s.size() == 10 && std::sscanf(s.c_str(), "%2d.%2d.%4d%c", &d, &m, &y, &tail) == 3 && s[2] == '.' &&
+        s[5] == '.') {
+        if (DateTime::is_valid_date(y, m, d)) return DateTime{y, m, d};
+        return std::nullopt;
+    }
+    if (s.size() == 19 && std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &m, &d, &hh, &mi, &ss, &tail) == 6) {
+        DateTime dt{y, m, d, hh, mi, ss};
+        if (dt.valid()) return dt;
+    }
+    return std::nullopt;
+}
+
+ClassValues class_values(const Table& pupils) {
+    ClassValues v;
+    if (pupils.empty()) return v;
+    v.class_label = pupils.col("Класс_буква")[0];
+    v.class_letter = pupils.col("Статус_Буква_класса")[0];
+    v.class_number = pupils.col("Статус_Номер_класса")[0];
+
+    std::vector<std::int64_t> secs;
+    for (const auto& c : pupils.col("Дата_рождения"))
+        if (auto d = read_birth_date(c)) secs.push_back(d->seconds());
+    if (!secs.empty()) {
+        std::sort(secs.begin(), secs.end());
+        std::size_t n = secs.size();
+        std::int64_t mid = n % 2 ? secs[n / 2] : secs[n / 2 - 1] + (secs[n / 2] - secs[n / 2 - 1]) / 2;
+        v.birth_date = Cell(DateTime::from_seconds(mid).date_only().iso());
+    }
+
+    std::map<std::string, int> counts;  // ordered, so ties go to the smaller text
+    for (const auto& c : pupils.col("Статус_Пол"))
+        if (!c.missing()) ++counts[c.to_text()];
+    int best = 0;
+    for (const auto& [value, n] : counts)
+        if (n > best) {
+            best = n;
+            v.sex = Cell(value);
+        }
+    return v;
+}
+
+// Inner join of event rows with the class's pupils on an exactly equal "ФИО";
+// group rows follow the joined rows. Rows matching nobody that are not group
+// rows are reported and dropped.
+Table join_events(Table events, const Table& pupils, const ClassValues& cv, const std::string& file,
+                  const std::string& sheet, ErrorTable& errors) {
+    events.rename("Примечание", "Примечание_Образ_М");
+    const std::size_t ev_fio = events.index(kFio);
+    const std::size_t pu_fio = pupils.index(kFio);
+
+    // Result columns: the event columns, then the pupil columns but "ФИО";
+    // names on both sides get "_x" (event) and "_y" (pupil).
+    std::vector<std::string> names;
+    std::vector<std::pair<bool, std::size_t>> source;  // (from pupils, column)
+    for (std::size_t c = 0; c < events.cols(); ++c) {
+        const auto& n = events.name(c);
+        bool both = c != ev_fio && pupils.has(n);
+        names.push_back(both ? n + "_x" : n);
+        source.emplace_back(false, c);
+    }
+    for (std::size_t c = 0; c < pupils.cols(); ++c) {
+        if (c == pu_fio) continue;
+        const auto& n = pupils.name(c);
+        bool both = events.has(n) && n != kFio;
+        names.push_back(both ? n + "_y" : n);
+        source.emplace_back(true, c);
+    }
+
+    std::unordered_multimap<std::string, std::size_t> by_name;
+    const auto& pfio = pupils.col(pu_fio);
+    for (std::size_t r = 0; r < pupils.rows(); ++r)
+        if (pfio[r].is_text()) by_name.emplace(pfio[r].text(), r);
+
+    Table out(names);
+    std::vector<std::size_t> group_rows;
+    std::vector<Cell> not_found;
+    const auto& efio = events.col(ev_fio);
+    for (std::size_t r = 0; r < events.rows(); ++r) {
+        const Cell& name = efio[r];
+        bool matched = false;
+        if (name.is_text() || name.is_number()) {
+            auto range = by_name.equal_range(name.to_text());
+            std::vector<std::size_t> hits;
+            for (auto it = range.first; it != range.second; ++it) hits.push_back(it->second);
+            std::sort(hits.begin(), hits.end());
+            for (auto pr : hits) {
+                std::vector<Cell> row;
+                row.reserve(names.size());
+                for (auto [from_pupils, c] : source) row.push_back(from_pupils ? pupils.at(pr, c) : events.at(r, c));
+                out.add_row(std::move(row));
+                matched = true;
+            }
+        }
+        if (matched) continue;
+        if (name.is_text() && name.text() == kGroup) group_rows.push_back(r);
+        else not_found.push_back(name);
+    }
+
+    const std::pair<const char*, const Cell*> group_values[] = {
+        {"Файл", nullptr},
+        {"Класс_буква", &cv.class_label},
+        {"Статус_Буква_класса", &cv.class_letter},
+        {"Статус_Номер_класса", &cv.class_number},
+        {"Дата_рождения", &cv.birth_date},
+        {"Статус_Пол", &cv.sex},
+    };
+    const Cell file_cell(file);
+    for (auto r : group_rows) {
+        std::vector<Cell> row(names.size());
+        for (std::size_t i = 0; i < source.size(); ++i)
+            if (!source[i].first) row[i] = events.at(r, source[i].second);
+        for (const auto& [col, value] : group_values)
+            if (auto c = out.find(col)) row[*c] = value ? *value : file_cell;
+        out.add_row(std::move(row));
+    }
+
+    if (!not_found.empty()) errors.add(Cell(file), Cell(sheet), not_found_text(not_found), Cell());
+    return out;
+}
+
+}  // namespace
+
+void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& reg, ErrorTable& errors) {
+    Table& soc = cw.soc;
+
+    // White-space names keep their row under a text that says where it was.
+    {
+        auto& fio = soc.col(kFio);
+        for (std::size_t r = 0; r < soc.rows(); ++r)
+            if (blank_text(fio[r]))
+                fio[r] = Cell("Строка " + std::to_string(r + 2) + " состоит из только из пробельных символов");
+    }
+    soc = soc.filter_rows([&](std::size_t r) { return !row_all_missing(soc, r); });
+    {
+        const auto& fio = soc.col(kFio);
+        soc = soc.filter_rows([&](std::size_t r) { return !fio[r].empty_or_missing(); });
+    }
+
+    if (!soc.has("Файл")) soc.insert_column(0, "Файл", Column(soc.rows(), Cell(cw.file)));
+
+    {
+        auto& num = soc.col("Статус_Номер_класса");
+        for (auto& c : num) {
+            if (c.missing()) c = Cell(kNoNumber);
+            else c = Cell(sf::check_status_number_class(c.to_text()));
+        }
+        auto& letter = soc.col("Статус_Буква_класса");
+        for (auto& c : letter) c = Cell(sf::check_status_alpha_class(c.missing() ? std::string() : c.to_text()));
+    }
+    if (!soc.has("Класс_буква")) {
+        const auto& num = soc.col("Статус_Номер_класса");
+        const auto& letter = soc.col("Статус_Буква_класса");
+        Column label;
+        label.reserve(soc.rows());
+        for (std::size_t r = 0; r < soc.rows(); ++r) label.emplace_back(num[r].to_text() + " " + letter[r].to_text());
+        soc.insert_column(0, "Класс_буква", std::move(label));
+    }
+
+    if (checkbox_expelled == 0 || checkbox_expelled == 1) {
+        const auto& state = soc.col("Статус_Состояние");
+        const auto& form = soc.col("Статус_Формат_обучения");
+        auto is = [](const Cell& c, const char* v) { return c.is_text() && c.text() == v; };
+        soc = soc.filter_rows([&](std::size_t r) {
+            if (is(state[r], "отсев")) return false;
+            if (checkbox_expelled == 0 && (is(form[r], "семейная форма") || is(form[r], "самообразование")))
+                return false;
+            return true;
+        });
+    }
+
+    reg.pupils.append(soc);
+    ClassValues cv;
+    if (soc.empty()) {
+        errors.add(Cell(cw.file), Cell(kSocSheet), empty_file_text(), Cell());
+    } else {
+        ++reg.number_of_classes;
+        cv = class_values(soc);
+    }
+
+    if (cw.educ && !cw.educ->empty())
+        reg.educ_events.append(join_events(std::move(*cw.educ), soc, cv, cw.file, kEducSheet, errors));
+    if (cw.other && !cw.other->empty())
+        reg.other_events.append(join_events(std::move(*cw.other), soc, cv, cw.file, kOtherSheet, errors));
+}
+
+bool is_date_column(const std::string& name) {
+    std::string lower;
+    icu::UnicodeString::fromUTF8(name).toLower().toUTF8String(lower);
+    return lower.find("дата") != std::string::npos;
+}
+
+namespace {
+constexpr const char* kNoStatus = "Нет статуса";
+
+bool is_text(const Cell& c, std::string_view v) { return c.is_text() && c.text() == v; }
+}  // namespace
+
+bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
+    if (auto c = reg.find("Файл")) reg.move_column(*c, 0);
+    if (auto c = reg.find("Класс_буква")) reg.move_column(*c, 1);
+
+    // Empty cells become the marker, date columns are read, the marker goes again.
+    for (std::size_t c = 0; c < reg.cols(); ++c) {
+        const bool date_col = is_date_column(reg.name(c));
+        for (auto& cell : reg.col(c)) {
+            if (cell.empty_or_missing() || is_text(cell, kNoStatus)) {
+                cell = date_col ? Cell() : Cell(std::string());
+                continue;
+            }
+            if (!date_col) continue;
+            Cell converted = sf::convert_to_date(cell.as_text_cell());
+            if (converted.is_date()) cell = Cell(converted.date().ddmmyyyy());
+            else cell = converted;  // an error text, or nothing
+        }
+    }
+
+    if (reg.has("СНИЛС")) {
+        const auto& snils = reg.col("СНИЛС");
+        const auto& fio = reg.col("ФИО");
+        Column dash, plain;
+        dash.reserve(reg.rows());
+        plain.reserve(reg.rows());
+        for (std::size_t r = 0; r < reg.rows(); ++r) {
+            if (is_text(fio[r], kGroup)) {
+                dash.emplace_back(std::string());
+                plain.emplace_back(std::string());
+                continue;
+            }
+            Cell v = snils[r].missing() ? Cell(std::string()) : snils[r].as_text_cell();
+            dash.emplace_back(sf::convert_snils_dash(v));
+            plain.emplace_back(sf::convert_snils_not_dash(v));
+        }
+        reg.set_column("СНИЛС_дефис", std::move(dash));
+        reg.set_column("СНИЛС_без_дефиса", std::move(plain));
+    }
+
+    auto aged = processing_date::proccessing_date(Cell(in.raw_date), "Дата_рождения", std::move(reg),
+                                                  u8path(in.path_end_folder), 1, sink);
+    if (!aged) return false;
+    reg = std::move(*aged);
+    sf::declension_fio_by_case(reg);
+    return true;
+}
+
+void write_register_workbook(const Register& reg, const std::string& path_end_folder,
+                             const std::string& current_time) {
+    auto clear_marker = [](Table t) {
+        for (std::size_t c = 0; c < t.cols(); ++c)
+            for (auto& cell : t.col(c))
+                if (is_text(cell, kNoStatus)) cell = Cell(std::string());
+        return t;
+    };
+    auto sphere = [&](const char* value) {
+        const Table& o = reg.other_events;
+        auto c = o.find("Статус_Сфера_мероприятия");
+        if (!c) return Table();
+        const auto& col = o.col(*c);
+        return o.filter_rows([&](std::size_t r) { return is_text(col[r], value); });
+    };
+    sf::DfMap m;
+    m.emplace_back("Общий список", reg.pupils);
+    m.emplace_back("Образовательные мероприятия", clear_marker(reg.educ_events));
+    m.emplace_back("Все остальные мероприятия", clear_marker(reg.other_events));
+    m.emplace_back("Спортивные мероприятия", clear_marker(sphere("спортивное")));
+    m.emplace_back("Творческие мероприятия", clear_marker(sphere("творческое")));
+    m.emplace_back("Профориентационные мероприятия", clear_marker(sphere("профориентационное")));
+    m.emplace_back("Иные мероприятия", clear_marker(sphere("иное")));
+    auto wb = sf::write_df_to_excel(m, false);
+    sf::del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
+    wb.save(u8path(path_end_folder) / u8path("Общий файл от " + current_time + ".xlsx"));
+}
+
+void mark_empty_cells(Table& reg) {
+    for (std::size_t c = 0; c < reg.cols(); ++c)
+        for (auto& cell : reg.col(c))
+            if (cell.is_text() && cell.text().empty()) cell = Cell(kNoStatus);
+}
+
+void run_standart_report(const RunInput& in, MessageSink& sink) {
+    const Reference ref = check_reference(in.etalon_file);
+
+    ErrorTable errors;
+    Register reg;
+    scan_data_folder(in.data_folder, ref, errors, sink, [&](ClassWorkbook&& cw) {
+        add_class_to_register(std::move(cw), in.checkbox_expelled, reg, errors);
+    });
+
+    const std::string current_time = run_time_text();
+    if (reg.pupils.empty()) {
+        write_no_pupils_errors(errors, in.path_end_folder, current_time);
+        throw NotGoodSheet("no pupil rows");
+    }
+
+    if (reg.educ_events.empty())
+        errors.add(Cell(), Cell(), "Не найдено ни одного заполненного листа Образовательные мероприятия.", Cell());
+    if (reg.other_events.empty())
+        errors.add(Cell(), Cell(), "Не найдено ни одного заполненного листа Прочие мероприятия.", Cell());
+
+    if (!prepare_register(reg.pupils, in, sink)) return;  // the age step showed its own message
+
+    write_register_workbook(reg, in.path_end_folder, current_time);
+    write_error_workbook(errors, in.path_end_folder, current_time);
+    mark_empty_cells(reg.pupils);
+    show_closing_messages(errors, sink);
+}
+
+}  // namespace veltara::standart_report

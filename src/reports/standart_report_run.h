@@ -1,0 +1,97 @@
+// The stages of the standard report's run, shared by the report's own files
+// and by the tests: reference checks, the scan of the class workbooks, the
+// register assembly and the writing of the error workbook.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/cell.h"
+#include "core/messages.h"
+#include "core/table.h"
+#include "reports/standart_report.h"
+
+namespace veltara::standart_report {
+
+// The reference workbook's headers and what is derived from them.
+struct Reference {
+    std::vector<std::string> soc, educ, other;            // column lists in the reference's order
+    std::vector<std::string> educ_status, other_status;   // their "Статус_" columns
+};
+
+// Problems of single files, one row each: "Название файла", "Название листа",
+// "Описание ошибки", "Значение ошибки".
+struct ErrorTable {
+    ErrorTable();
+    void add(const Cell& file, const Cell& sheet, const std::string& description, const Cell& value);
+    Table table;
+};
+
+// The sheets of one class workbook that passed their checks, as read.
+struct ClassWorkbook {
+    std::string file;              // name without ".xlsx"
+    Table soc;
+    std::optional<Table> educ;     // nullopt: stopped by a check; empty: no data rows
+    std::optional<Table> other;
+};
+
+struct RunInput {
+    std::string etalon_file, data_folder, path_egisso_params, path_end_folder;
+    int checkbox_expelled = 0;
+    DateTime raw_date;
+};
+
+// Values that stand for a class as a whole in its group rows.
+struct ClassValues {
+    Cell class_label, class_letter, class_number, birth_date, sex;
+};
+
+// The register and event lists built from the class workbooks.
+struct Register {
+    Table pupils;
+    Table educ_events;
+    Table other_events;
+    int number_of_classes = 0;
+};
+
+std::string quoted_name(std::string_view s);
+std::string name_set_text(const std::vector<std::string>& names);
+std::string name_list_text(const std::vector<Cell>& names);
+std::string not_found_text(const std::vector<Cell>& names);
+const char* empty_file_text();
+
+Reference check_reference(const std::string& etalon_file);
+bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& reference,
+                        const std::string& file, const std::string& sheet, bool is_soc, ErrorTable& errors);
+void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors, MessageSink& sink,
+                      const std::function<void(ClassWorkbook&&)>& on_class);
+
+// Adds one class workbook to the register (white-space names, dropped rows,
+// "Файл", class number and letter, "Класс_буква", the counting filter, event
+// joins and group rows).
+void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& reg, ErrorTable& errors);
+
+void write_no_pupils_errors(const ErrorTable& errors, const std::string& path_end_folder,
+                            const std::string& current_time);
+void write_error_workbook(const ErrorTable& errors, const std::string& path_end_folder,
+                          const std::string& current_time);
+std::string run_time_text();
+void show_closing_messages(const ErrorTable& errors, MessageSink& sink);
+
+// Name of a date column: holds "дата" in any letter case.
+bool is_date_column(const std::string& name);
+// Register preparation: column order, date columns, СНИЛС forms, age columns
+// (with the age summary workbook) and name forms. False when the age step
+// failed and showed its own message.
+bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink);
+void write_register_workbook(const Register& reg, const std::string& path_end_folder,
+                             const std::string& current_time);
+// Every empty text cell becomes "Нет статуса" (cells without a value stay so).
+void mark_empty_cells(Table& reg);
+
+// The whole run; failure kinds propagate to create_standart_report.
+void run_standart_report(const RunInput& in, MessageSink& sink);
+
+}  // namespace veltara::standart_report
