@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -225,6 +228,24 @@ void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& 
         reg.other_events.append(join_events(std::move(*cw.other), soc, cv, cw.file, kOtherSheet, errors));
 }
 
+namespace {
+// Phase times on stderr when VELTARA_TIMING is set (for the benchmarks).
+class PhaseTimer {
+public:
+    PhaseTimer() : on_(std::getenv("VELTARA_TIMING") != nullptr), t_(std::chrono::steady_clock::now()) {}
+    void mark(const char* phase) {
+        if (!on_) return;
+        auto now = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "  %-28s %7.3f s\n", phase, std::chrono::duration<double>(now - t_).count());
+        t_ = now;
+    }
+
+private:
+    bool on_;
+    std::chrono::steady_clock::time_point t_;
+};
+}  // namespace
+
 bool is_date_column(const std::string& name) {
     std::string lower;
     icu::UnicodeString::fromUTF8(name).toLower().toUTF8String(lower);
@@ -276,11 +297,14 @@ bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
         reg.set_column("СНИЛС_без_дефиса", std::move(plain));
     }
 
+    PhaseTimer timer;
     auto aged = processing_date::proccessing_date(Cell(in.raw_date), "Дата_рождения", std::move(reg),
                                                   u8path(in.path_end_folder), 1, sink);
     if (!aged) return false;
     reg = std::move(*aged);
+    timer.mark("  age columns");
     sf::declension_fio_by_case(reg);
+    timer.mark("  name forms");
     return true;
 }
 
@@ -319,6 +343,7 @@ void mark_empty_cells(Table& reg) {
 }
 
 void run_standart_report(const RunInput& in, MessageSink& sink) {
+    PhaseTimer timer;
     const Reference ref = check_reference(in.etalon_file);
 
     ErrorTable errors;
@@ -327,6 +352,7 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
         add_class_to_register(std::move(cw), in.checkbox_expelled, reg, errors);
     });
 
+    timer.mark("scan and assembly");
     const std::string current_time = run_time_text();
     if (reg.pupils.empty()) {
         write_no_pupils_errors(errors, in.path_end_folder, current_time);
@@ -339,9 +365,11 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
         errors.add(Cell(), Cell(), "Не найдено ни одного заполненного листа Прочие мероприятия.", Cell());
 
     if (!prepare_register(reg.pupils, in, sink)) return;  // the age step showed its own message
+    timer.mark("register preparation");
 
     write_register_workbook(reg, in.path_end_folder, current_time);
     write_error_workbook(errors, in.path_end_folder, current_time);
+    timer.mark("register and error workbooks");
     mark_empty_cells(reg.pupils);
     show_closing_messages(errors, sink);
 }
