@@ -1,0 +1,164 @@
+#include "support/support_functions_convert.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string_view>
+
+#include "platform/dates.h"
+
+namespace veltara::support_functions {
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Calls fn on every code point; false when the text is no valid UTF-8 or fn
+// returns false.
+bool every_code_point(const std::string& s, const std::function<bool(UChar32)>& fn) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    const auto n = static_cast<int32_t>(s.size());
+    int32_t i = 0;
+    while (i < n) {
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        if (c < 0 || !fn(c)) return false;
+    }
+    return true;
+}
+
+std::string snils_error(const std::string& text, std::size_t digits) {
+    return "Неправильное значение!В СНИЛС должно быть 11 цифр - " + text + " -" + std::to_string(digits) + " цифр";
+}
+
+// The ASCII digits of the value's text; false unless there are exactly 11.
+bool snils_digits(const Cell& value, std::string& text, std::string& digits) {
+    text = value.to_text();
+    for (char c : text)
+        if (digit(c)) digits.push_back(c);
+    return digits.size() == 11;
+}
+
+}  // namespace
+
+std::int64_t convert_to_int(const Cell& value) {
+    switch (value.kind()) {
+        case Cell::Kind::Bool: return value.boolean_value() ? 1 : 0;
+        case Cell::Kind::Number: {
+            const double d = std::trunc(value.number());
+            // 2^63 is the first value outside the range.
+            if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return 0;
+            return static_cast<std::int64_t>(d);
+        }
+        case Cell::Kind::Text: {
+            std::string_view s = trim(value.text());
+            bool negative = false;
+            if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+                negative = s.front() == '-';
+                s.remove_prefix(1);
+            }
+            if (s.empty() || !digit(s.front())) return 0;
+            std::uint64_t magnitude = 0;
+            auto r = std::from_chars(s.data(), s.data() + s.size(), magnitude);
+            if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return 0;
+            constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
+            if (negative) return magnitude > kLimit ? 0 : static_cast<std::int64_t>(0 - magnitude);
+            return magnitude >= kLimit ? 0 : static_cast<std::int64_t>(magnitude);
+        }
+        default: return 0;
+    }
+}
+
+double convert_to_float(const Cell& value) {
+    switch (value.kind()) {
+        case Cell::Kind::Number: return value.number();
+        case Cell::Kind::Bool: return value.boolean_value() ? 1.0 : 0.0;
+        case Cell::Kind::Text: {
+            std::string_view s = trim(value.text());
+            bool negative = false;
+            if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+                negative = s.front() == '-';
+                s.remove_prefix(1);
+            }
+            // A digit or a point must come first: no "inf", "nan", second sign or hex.
+            if (s.empty() || !(digit(s.front()) || s.front() == '.')) return 0.0;
+            double v = 0;
+            auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+            if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return 0.0;
+            return negative ? -v : v;
+        }
+        default: return 0.0;
+    }
+}
+
+Cell convert_to_date(const Cell& value) {
+    const std::string* text = value.text_if();
+    if (!text) return Cell();
+    if (*text == kNoStatus) return Cell();
+    if (auto d = dates::parse_iso_datetime(*text)) return Cell(*d);
+    if (auto d = dates::parse_ddmmyyyy(*text)) return Cell(*d);
+    return Cell("Некорректный формат даты - " + *text + ", проверьте лишние пробелы,наличие точек");
+}
+
+Cell create_doc_convert_date(const Cell& value) {
+    if (!value.is_date()) return Cell();
+    return Cell(value.date().ddmmyyyy());
+}
+
+std::string convert_snils_dash(const Cell& value) {
+    std::string text, d;
+    if (!snils_digits(value, text, d)) return snils_error(text, d.size());
+    return d.substr(0, 3) + '-' + d.substr(3, 3) + '-' + d.substr(6, 3) + ' ' + d.substr(9, 2);
+}
+
+std::string convert_snils_not_dash(const Cell& value) {
+    std::string text, d;
+    if (!snils_digits(value, text, d)) return snils_error(text, d.size());
+    return d;
+}
+
+ClassKey sort_name_class(const std::string& name_class) {
+    ClassKey key;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const auto* p = reinterpret_cast<const uint8_t*>(name_class.data());
+    const auto n = static_cast<int32_t>(name_class.size());
+    int32_t i = 0;
+    while (i < n) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        if (c < 0) continue;
+        if (u_isdigit(c)) {
+            const std::int64_t dv = u_charDigitValue(c);
+            key.number = key.number > (kMax - dv) / 10 ? kMax : key.number * 10 + dv;
+        } else if (u_isalpha(c)) {
+            key.letters.append(name_class, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+        }
+    }
+    return key;
+}
+
+std::string check_status_number_class(const std::string& value) {
+    if (value.empty() || !every_code_point(value, [](UChar32 c) { return u_isdigit(c) != 0; }))
+        return kBadClassNumber;
+    return value;
+}
+
+std::string check_status_alpha_class(const std::string& value) {
+    if (value.empty() || !every_code_point(value, [](UChar32 c) { return u_isalpha(c) != 0; }))
+        return kBadClassLetter;
+    return value;
+}
+
+}  // namespace veltara::support_functions
