@@ -1,0 +1,38 @@
+// The tool operations the tab handlers call. Each starts as the real tool; a
+// test may put a fake in its place to see the arguments a handler passes.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/cell.h"
+#include "core/messages.h"
+
+namespace veltara::forms {
+
+struct ToolHooks {
+    std::function<void(const std::string& etalon_file, const std::string& data_folder,
+                       const std::string& path_egisso_params, const std::string& path_end_folder,
+                       int checkbox_expelled, const DateTime& raw_date, MessageSink& sink)>
+        create_standart_report;
+};
+
+// The hooks in force.
+ToolHooks& tools();
+
+// Puts the real tools back in place.
+void reset_tools();
+
+// Replaces the hooks for the life of the object, then puts back what was there.
+class ScopedTools {
+public:
+    ScopedTools() : saved_(tools()) {}
+    ~ScopedTools() { tools() = saved_; }
+    ScopedTools(const ScopedTools&) = delete;
+    ScopedTools& operator=(const ScopedTools&) = delete;
+
+private:
+    ToolHooks saved_;
+};
+
+}  // namespace veltara::forms
