@@ -55,6 +55,7 @@ public:
     const Cell* get(std::size_t row, std::size_t col) const;
     StyleId style_at(std::size_t row, std::size_t col) const;
 
+    // Width in characters as stored in the file (what openpyxl reports), 0..255.
     void set_column_width(std::size_t col, double width);
     std::optional<double> column_width(std::size_t col) const;
 
@@ -100,6 +101,11 @@ public:
 
     // Writes the file; throws SaveError when it cannot be written. A workbook
     // without sheets gets one empty sheet "Sheet1" so that the file stays valid.
+    // The file is written under a temporary name ("~$..." beside it) and renamed
+    // at the end, so a failed save leaves an existing file of that name intact.
+    // Cells Excel cannot hold as they are: text over 32767 characters is cut to
+    // that length (logged as a warning), a date before 1900 is written as its
+    // text "%Y-%m-%d %H:%M:%S", NaN as an empty cell, infinities as "inf"/"-inf".
     void save(const std::filesystem::path& file) const;
 
 private:

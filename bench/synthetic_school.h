@@ -1,0 +1,23 @@
+// Synthetic inputs for the benchmarks and the larger tests: plain lists and a
+// whole school (reference workbook plus one workbook per class) with
+// realistic Russian values. Everything is deterministic: the same arguments
+// give the same files on every run.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+namespace veltara::bench {
+
+// One sheet "Лист1": a header in row 1 and `rows` data rows of `cols` columns
+// mixing names, dates (as date cells), class names, numbers and free text.
+void write_synthetic_list(const std::filesystem::path& file, std::size_t rows, std::size_t cols);
+
+// Writes folder/"etalon"/"Эталон.xlsx" (the three sheets with their required
+// columns, header only) and `classes` class workbooks folder/"data"/"<number><letter>.xlsx",
+// each with `pupils_per_class` pupils on "Соцпаспорт" and `events_per_pupil`
+// rows per pupil on each event sheet (plus a "Группа" row now and then).
+void write_synthetic_school(const std::filesystem::path& folder, std::size_t classes, std::size_t pupils_per_class,
+                            std::size_t events_per_pupil);
+
+}  // namespace veltara::bench

@@ -1,0 +1,472 @@
+#include "platform/xlsx_writer.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <system_error>
+#include <unicode/unistr.h>
+
+#include "core/error_log.h"
+#include "core/folders.h"
+
+namespace veltara::xlsx {
+
+namespace {
+
+constexpr const char* kDefaultDateFormat = "yyyy-mm-dd hh:mm:ss";
+constexpr std::size_t kMaxTextChars = 32767;  // Excel's limit for one cell
+constexpr std::size_t kMaxSheetNameChars = 31;
+constexpr std::size_t kMaxRows = 1048576;
+constexpr std::size_t kMaxCols = 16384;
+
+// Number of code points of UTF-8 text (continuation bytes are not counted).
+std::size_t utf8_length(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char ch : s)
+        if ((ch & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Byte length of the first `chars` code points of `s`.
+std::size_t utf8_prefix_bytes(std::string_view s, std::size_t chars) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (n == chars) return i;
+            ++n;
+        }
+    }
+    return s.size();
+}
+
+std::string fold_case(std::string_view s) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
+        .foldCase()
+        .toUTF8String(out);
+    return out;
+}
+
+std::string in_quotes(std::string_view s) { return "«" + std::string(s) + "»"; }
+
+// Why a sheet name cannot be used, or "" when it can.
+std::string sheet_name_problem(std::string_view name) {
+    if (name.empty()) return "имя листа не может быть пустым";
+    if (utf8_length(name) > kMaxSheetNameChars) return "имя листа длиннее 31 символа";
+    if (name.find_first_of("[]:*?/\\") != std::string_view::npos)
+        return "имя листа содержит недопустимый символ (один из [ ] : * ? / \\)";
+    if (name.front() == '\'' || name.back() == '\'') return "имя листа не может начинаться или заканчиваться апострофом";
+    return {};
+}
+
+std::string save_failure(const std::filesystem::path& file, std::string_view reason) {
+    return "Не удалось сохранить файл " + in_quotes(path_text(file)) + ": " + std::string(reason);
+}
+
+std::string lxw_reason(lxw_error err) {
+    switch (err) {
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            return "нет прав на запись в папку, или файл открыт в другой программе";
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+            return "не удалось создать временный файл (возможно, диск переполнен)";
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return "недостаточно памяти";
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return "ошибка записи на диск (возможно, диск переполнен)";
+        default:
+            return std::string("ошибка записи (") + lxw_strerror(err) + ")";
+    }
+}
+
+// Owns a libxlsxwriter workbook that was never closed: closing it is the only
+// way the library frees it, after which the temporary file is removed.
+struct LxwGuard {
+    lxw_workbook* wb = nullptr;
+    ~LxwGuard() {
+        if (wb) workbook_close(wb);
+    }
+    lxw_error close() {
+        lxw_error e = workbook_close(wb);
+        wb = nullptr;
+        return e;
+    }
+};
+
+// A name beside the target that every folder walk of ours skips ("~$" like a
+// lock file), unique within this process and run.
+std::filesystem::path temp_name_for(const std::filesystem::path& file) {
+    static std::atomic<unsigned> counter{0};
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    // Kept short: a long target name plus a suffix could pass the system's
+    // limit for one name.
+    std::string name = "~$veltara-" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++) + ".tmp";
+    return file.parent_path() / u8path(name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Sheet
+
+void Sheet::set(std::size_t row, std::size_t col, Cell value, StyleId style) {
+    if (value.missing() && style < 0) {
+        // Nothing to keep: the cell is removed.
+        if (row >= rows_.size()) return;
+        auto& r = rows_[row];
+        auto it = std::lower_bound(r.begin(), r.end(), col, [](const Entry& e, std::size_t c) { return e.col < c; });
+        if (it != r.end() && it->col == col) r.erase(it);
+        return;
+    }
+    if (row >= rows_.size()) rows_.resize(row + 1);
+    cols_used_ = std::max(cols_used_, col + 1);
+    auto& r = rows_[row];
+    if (r.empty() || r.back().col < col) {
+        r.push_back(Entry{col, std::move(value), style});
+        return;
+    }
+    auto it = std::lower_bound(r.begin(), r.end(), col, [](const Entry& e, std::size_t c) { return e.col < c; });
+    if (it != r.end() && it->col == col) {
+        it->value = std::move(value);
+        it->style = style;
+    } else {
+        r.insert(it, Entry{col, std::move(value), style});
+    }
+}
+
+void Sheet::set_style(std::size_t row, std::size_t col, StyleId style) {
+    if (row < rows_.size()) {
+        auto& r = rows_[row];
+        auto it = std::lower_bound(r.begin(), r.end(), col, [](const Entry& e, std::size_t c) { return e.col < c; });
+        if (it != r.end() && it->col == col) {
+            it->style = style;
+            if (style < 0 && it->value.missing()) r.erase(it);
+            return;
+        }
+    }
+    if (style >= 0) set(row, col, Cell(), style);
+}
+
+const Cell* Sheet::get(std::size_t row, std::size_t col) const {
+    if (row >= rows_.size()) return nullptr;
+    const auto& r = rows_[row];
+    auto it = std::lower_bound(r.begin(), r.end(), col, [](const Entry& e, std::size_t c) { return e.col < c; });
+    if (it != r.end() && it->col == col) return &it->value;
+    return nullptr;
+}
+
+StyleId Sheet::style_at(std::size_t row, std::size_t col) const {
+    if (row >= rows_.size()) return -1;
+    const auto& r = rows_[row];
+    auto it = std::lower_bound(r.begin(), r.end(), col, [](const Entry& e, std::size_t c) { return e.col < c; });
+    if (it != r.end() && it->col == col) return it->style;
+    return -1;
+}
+
+void Sheet::set_column_width(std::size_t col, double width) {
+    widths_[col] = width;
+    cols_used_ = std::max(cols_used_, col + 1);
+}
+
+std::optional<double> Sheet::column_width(std::size_t col) const {
+    auto it = widths_.find(col);
+    if (it == widths_.end()) return std::nullopt;
+    return it->second;
+}
+
+const std::vector<Sheet::Entry>& Sheet::row_entries(std::size_t row) const {
+    static const std::vector<Entry> kEmpty;
+    if (row >= rows_.size()) return kEmpty;
+    return rows_[row];
+}
+
+// ---------------------------------------------------------------------------
+// Workbook
+
+Workbook::Workbook(bool with_default_sheet) {
+    if (with_default_sheet) add_sheet("Sheet");
+}
+
+Workbook::~Workbook() = default;
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+
+Sheet& Workbook::add_sheet(std::string name) {
+    sheets_.push_back(std::make_unique<Sheet>(std::move(name)));
+    return *sheets_.back();
+}
+
+Sheet& Workbook::insert_sheet(std::string name, std::size_t pos) {
+    pos = std::min(pos, sheets_.size());
+    auto it = sheets_.insert(sheets_.begin() + static_cast<std::ptrdiff_t>(pos), std::make_unique<Sheet>(std::move(name)));
+    return **it;
+}
+
+bool Workbook::remove_sheet(std::string_view name) {
+    auto it = std::find_if(sheets_.begin(), sheets_.end(), [&](const auto& s) { return s->name() == name; });
+    if (it == sheets_.end()) return false;
+    sheets_.erase(it);
+    return true;
+}
+
+Sheet* Workbook::sheet(std::string_view name) {
+    for (auto& s : sheets_)
+        if (s->name() == name) return s.get();
+    return nullptr;
+}
+
+const Sheet* Workbook::sheet(std::string_view name) const {
+    for (const auto& s : sheets_)
+        if (s->name() == name) return s.get();
+    return nullptr;
+}
+
+Sheet& Workbook::sheet_at(std::size_t i) { return *sheets_.at(i); }
+const Sheet& Workbook::sheet_at(std::size_t i) const { return *sheets_.at(i); }
+std::size_t Workbook::sheet_count() const { return sheets_.size(); }
+
+std::vector<std::string> Workbook::sheet_names() const {
+    std::vector<std::string> out;
+    out.reserve(sheets_.size());
+    for (const auto& s : sheets_) out.push_back(s->name());
+    return out;
+}
+
+StyleId Workbook::add_style(const CellStyle& style) {
+    for (std::size_t i = 0; i < styles_.size(); ++i)
+        if (styles_[i] == style) return static_cast<StyleId>(i);
+    styles_.push_back(style);
+    return static_cast<StyleId>(styles_.size() - 1);
+}
+
+const CellStyle& Workbook::style(StyleId id) const { return styles_.at(static_cast<std::size_t>(id)); }
+
+namespace {
+
+// The lxw_format objects of one save: one per style used, and one more per
+// style that carries a date (the date number format added).
+class FormatCache {
+public:
+    FormatCache(lxw_workbook* wb, const std::vector<CellStyle>& styles) : wb_(wb), styles_(styles) {
+        plain_.assign(styles.size(), nullptr);
+        dated_.assign(styles.size(), nullptr);
+    }
+
+    lxw_format* get(StyleId id, bool is_date) {
+        if (id < 0 || static_cast<std::size_t>(id) >= styles_.size()) {
+            if (!is_date) return nullptr;
+            if (!default_date_) {
+                default_date_ = workbook_add_format(wb_);
+                format_set_num_format(default_date_, kDefaultDateFormat);
+            }
+            return default_date_;
+        }
+        auto i = static_cast<std::size_t>(id);
+        const CellStyle& st = styles_[i];
+        // A style with its own number format serves dates as it stands.
+        bool dated = is_date && st.num_format.empty();
+        lxw_format*& slot = dated ? dated_[i] : plain_[i];
+        if (!slot) slot = make(st, dated);
+        return slot;
+    }
+
+private:
+    lxw_format* make(const CellStyle& st, bool dated) {
+        lxw_format* f = workbook_add_format(wb_);
+        if (st.font_color) {
+            std::uint32_t c = *st.font_color & LXW_COLOR_MASK;
+            // libxlsxwriter reads 0 as "no colour"; black has its own value.
+            format_set_font_color(f, c == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : static_cast<lxw_color_t>(c));
+        }
+        if (st.fill_color) {
+            std::uint32_t c = *st.fill_color & LXW_COLOR_MASK;
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_fg_color(f, c == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : static_cast<lxw_color_t>(c));
+        }
+        if (st.bold) format_set_bold(f);
+        switch (st.halign) {
+            case HAlign::General: break;
+            case HAlign::Left: format_set_align(f, LXW_ALIGN_LEFT); break;
+            case HAlign::Center: format_set_align(f, LXW_ALIGN_CENTER); break;
+            case HAlign::Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
+        }
+        switch (st.valign) {
+            case VAlign::Bottom: break;
+            case VAlign::Top: format_set_align(f, LXW_ALIGN_VERTICAL_TOP); break;
+            case VAlign::Center: format_set_align(f, LXW_ALIGN_VERTICAL_CENTER); break;
+        }
+        if (st.wrap) format_set_text_wrap(f);
+        if (!st.num_format.empty())
+            format_set_num_format(f, st.num_format.c_str());
+        else if (dated)
+            format_set_num_format(f, kDefaultDateFormat);
+        return f;
+    }
+
+    lxw_workbook* wb_;
+    const std::vector<CellStyle>& styles_;
+    std::vector<lxw_format*> plain_;
+    std::vector<lxw_format*> dated_;
+    lxw_format* default_date_ = nullptr;
+};
+
+// Writes the cells of one sheet, row by row (the order constant-memory mode needs).
+void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, const std::filesystem::path& file) {
+    if (sheet.row_count() > kMaxRows)
+        throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
+                                               " больше строк, чем помещается в лист Excel (1 048 576)"));
+    if (sheet.col_count() > kMaxCols)
+        throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
+                                               " больше столбцов, чем помещается в лист Excel (16 384)"));
+
+    for (const auto& [col, width] : sheet.column_widths()) {
+        double w = std::isfinite(width) ? std::clamp(width, 0.0, 255.0) : LXW_DEF_COL_WIDTH;
+        // Widths are those stored in the file. libxlsxwriter adds Excel's cell
+        // padding (5 pixels of a 7-pixel digit) to what it is given, so that
+        // padding is taken off first; whole widths then come out exact.
+        constexpr double kPadding = 5.0 / 7.0;
+        if (w >= 1.0 + kPadding) w -= kPadding;
+        worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), w, nullptr);
+    }
+
+    std::size_t truncated = 0;
+    std::string buffer;
+    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
+        const auto row = static_cast<lxw_row_t>(r);
+        for (const auto& e : sheet.row_entries(r)) {
+            const auto col = static_cast<lxw_col_t>(e.col);
+            const Cell& v = e.value;
+            lxw_error err = LXW_NO_ERROR;
+            switch (v.kind()) {
+                case Cell::Kind::Missing:
+                    err = worksheet_write_blank(ws, row, col, formats.get(e.style, false));
+                    break;
+                case Cell::Kind::Text: {
+                    const std::string& t = v.text();
+                    const char* p = t.c_str();
+                    if (t.size() > kMaxTextChars && utf8_length(t) > kMaxTextChars) {
+                        buffer.assign(t, 0, utf8_prefix_bytes(t, kMaxTextChars));
+                        p = buffer.c_str();
+                        ++truncated;
+                    }
+                    err = worksheet_write_string(ws, row, col, p, formats.get(e.style, false));
+                    break;
+                }
+                case Cell::Kind::Number: {
+                    double d = v.number();
+                    if (std::isnan(d))
+                        err = worksheet_write_blank(ws, row, col, formats.get(e.style, false));
+                    else if (std::isinf(d))
+                        // Excel holds no infinite numbers; the value stays readable as text.
+                        err = worksheet_write_string(ws, row, col, d > 0 ? "inf" : "-inf", formats.get(e.style, false));
+                    else
+                        err = worksheet_write_number(ws, row, col, d, formats.get(e.style, false));
+                    break;
+                }
+                case Cell::Kind::Date: {
+                    const DateTime& dt = v.date();
+                    if (dt.valid() && dt.year >= 1900) {
+                        err = worksheet_write_number(ws, row, col, dt.to_excel_serial(), formats.get(e.style, true));
+                    } else {
+                        // Excel shows no date before 1900; keep the value as its text.
+                        buffer = dt.iso();
+                        err = worksheet_write_string(ws, row, col, buffer.c_str(), formats.get(e.style, false));
+                    }
+                    break;
+                }
+                case Cell::Kind::Bool:
+                    err = worksheet_write_boolean(ws, row, col, v.boolean_value() ? 1 : 0, formats.get(e.style, false));
+                    break;
+            }
+            if (err != LXW_NO_ERROR)
+                throw SaveError(save_failure(file, "ячейку " + std::to_string(r + 1) + ":" + std::to_string(e.col + 1) +
+                                                       " листа " + in_quotes(sheet.name()) +
+                                                       " не удалось записать: " + lxw_strerror(err)));
+        }
+    }
+    if (truncated > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " + std::to_string(truncated) +
+                            " text cell(s) longer than 32767 characters were cut to that length");
+}
+
+}  // namespace
+
+void Workbook::save(const std::filesystem::path& file) const {
+    namespace fs = std::filesystem;
+
+    // Sheet names are checked first: nothing is created for a workbook Excel would refuse.
+    std::vector<std::string> folded;
+    for (const auto& s : sheets_) {
+        std::string problem = sheet_name_problem(s->name());
+        if (!problem.empty()) throw SaveError(save_failure(file, problem + ": " + in_quotes(s->name())));
+        std::string key = fold_case(s->name());
+        if (std::find(folded.begin(), folded.end(), key) != folded.end())
+            throw SaveError(save_failure(file, "два листа с одинаковым именем " + in_quotes(s->name()) +
+                                                   " (регистр букв не различается)"));
+        folded.push_back(std::move(key));
+    }
+
+    std::error_code ec;
+    fs::path target = file;
+    if (target.filename().empty()) throw SaveError(save_failure(file, "не указано имя файла"));
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = fs::current_path(ec);
+    if (!fs::is_directory(folder, ec)) throw SaveError(save_failure(file, "папка не найдена"));
+    if (fs::is_directory(target, ec)) throw SaveError(save_failure(file, "под этим именем уже есть папка"));
+
+    fs::path temp = temp_name_for(folder / target.filename());
+    std::string temp_text = path_text(temp);
+
+    auto remove_temp = [&] {
+        std::error_code rm;
+        fs::remove(temp, rm);
+    };
+
+    try {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        // The library's own row files go to the user's temporary folder: its
+        // default on Windows is the root of the system drive, which ordinary
+        // users may not write to.
+        std::error_code tec;
+        std::string tmpdir = path_text(fs::temp_directory_path(tec));
+        options.tmpdir = tec || tmpdir.empty() ? nullptr : tmpdir.data();
+        options.use_zip64 = LXW_FALSE;
+        LxwGuard guard;
+        guard.wb = workbook_new_opt(temp_text.c_str(), &options);
+        if (!guard.wb) throw SaveError(save_failure(file, "недостаточно памяти"));
+
+        FormatCache formats(guard.wb, styles_);
+        auto write_one = [&](const Sheet& s) {
+            lxw_error verr = workbook_validate_sheet_name(guard.wb, s.name().c_str());
+            if (verr != LXW_NO_ERROR)
+                throw SaveError(save_failure(file, "недопустимое имя листа " + in_quotes(s.name()) + " (" +
+                                                       lxw_strerror(verr) + ")"));
+            lxw_worksheet* ws = workbook_add_worksheet(guard.wb, s.name().c_str());
+            if (!ws) throw SaveError(save_failure(file, "не удалось создать лист " + in_quotes(s.name())));
+            write_sheet(ws, s, formats, file);
+        };
+        if (sheets_.empty()) {
+            // A workbook must have a sheet to be opened at all.
+            write_one(Sheet("Sheet1"));
+        } else {
+            for (const auto& s : sheets_) write_one(*s);
+        }
+        lxw_error err = guard.close();
+        if (err != LXW_NO_ERROR) throw SaveError(save_failure(file, lxw_reason(err)));
+
+        fs::rename(temp, target, ec);
+        if (ec) throw SaveError(save_failure(file, "файл открыт в другой программе или нет прав на запись (" +
+                                                       ec.message() + ")"));
+    } catch (...) {
+        remove_temp();
+        throw;
+    }
+}
+
+}  // namespace veltara::xlsx

@@ -1,0 +1,211 @@
+#include "support/support_functions_write.h"
+
+#include <algorithm>
+#include <unicode/unistr.h>
+
+namespace veltara::support_functions {
+
+namespace {
+
+constexpr const char* kTotalsMark = "Итого";
+constexpr std::size_t kSheetNameChars = 20;
+
+std::size_t utf8_length(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char ch : s)
+        if ((ch & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The first `chars` code points of UTF-8 text.
+std::string utf8_prefix(std::string_view s, std::size_t chars) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (n == chars) return std::string(s.substr(0, i));
+            ++n;
+        }
+    }
+    return std::string(s);
+}
+
+// Case folding that covers Cyrillic and every other script.
+std::string fold_case(std::string_view s) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
+        .foldCase()
+        .toUTF8String(out);
+    return out;
+}
+
+bool is_replaced_in_sheet_name(char c) {
+    switch (c) {
+        case '[': case ']': case '\'': case '+': case '(': case ')': case '<': case '>':
+        case ' ': case ':': case '"': case '?': case '*': case '|': case '\\': case '/':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The width of a column: its longest text plus 2; columns without text get 2.
+class WidthTracker {
+public:
+    explicit WidthTracker(std::size_t cols) : longest_(cols, 0) {}
+    void see(std::size_t col, const Cell& v) {
+        if (const std::string* t = v.text_if()) {
+            std::size_t n = utf8_length(*t);
+            if (n > longest_[col]) longest_[col] = n;
+        }
+    }
+    void apply(xlsx::Sheet& sheet) const {
+        for (std::size_t c = 0; c < longest_.size(); ++c)
+            sheet.set_column_width(c, static_cast<double>(longest_[c] + 2));
+    }
+
+private:
+    std::vector<std::size_t> longest_;
+};
+
+xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_names) {
+    if (dct_df.size() > kMaxSheets) throw ExceedingQuantity();
+    xlsx::Workbook wb(true);
+    std::vector<std::string> used;
+    used.reserve(dct_df.size());
+    for (std::size_t p = 0; p < dct_df.size(); ++p) {
+        const auto& [key, table] = dct_df[p];
+        std::string name = shorten_names ? big_dct_sheet_name(key, p, used) : key;
+        used.push_back(name);
+        xlsx::Sheet& sheet = wb.insert_sheet(std::move(name), p);
+        write_table_to_sheet(wb, sheet, table, write_index, shorten_names);
+    }
+    return wb;
+}
+
+}  // namespace
+
+std::string big_dct_sheet_name(const std::string& key, std::size_t position, const std::vector<std::string>& used) {
+    std::string name = utf8_prefix(key, kSheetNameChars);
+    // Every replaced character is ASCII, so bytes can be replaced in place
+    // without touching the letters around them.
+    for (char& c : name)
+        if (is_replaced_in_sheet_name(c)) c = '_';
+
+    std::vector<std::string> taken;
+    taken.reserve(used.size());
+    for (const auto& u : used) taken.push_back(fold_case(u));
+    auto is_taken = [&](const std::string& n) {
+        return std::find(taken.begin(), taken.end(), fold_case(n)) != taken.end();
+    };
+
+    // An empty key gives no usable name; it is named by its position alone.
+    std::string pos_suffix(1, '_');
+    pos_suffix += std::to_string(position);
+    if (name.empty()) name = pos_suffix;
+    if (!is_taken(name)) return name;
+
+    std::string suffixed = name + pos_suffix;
+    // The suffix alone can meet a name made earlier (keys "А_2", "А", "а"):
+    // a further counter keeps every sheet apart.
+    for (std::size_t k = 1; is_taken(suffixed); ++k)
+        suffixed = name + pos_suffix + "_" + std::to_string(k);
+    return suffixed;
+}
+
+void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index,
+                          bool header_when_empty) {
+    if (table.rows() == 0 && !header_when_empty) return;
+
+    // Row labels: the table's own, or the positions 0, 1, 2, ... in one unnamed level.
+    const bool default_labels = table.labels.empty();
+    const std::size_t levels = write_index ? (default_labels ? 1 : table.labels.levels.size()) : 0;
+    auto level_name = [&](std::size_t l) -> std::string {
+        if (default_labels || l >= table.labels.level_names.size()) return {};
+        return table.labels.level_names[l];
+    };
+    auto label = [&](std::size_t l, std::size_t r) -> Cell {
+        if (default_labels) return Cell(static_cast<long long>(r));
+        const Column& col = table.labels.levels[l];
+        return r < col.size() ? col[r] : Cell();
+    };
+
+    const std::size_t width = levels + table.cols();
+    WidthTracker widths(width);
+    auto put = [&](std::size_t r, std::size_t c, const Cell& v) {
+        widths.see(c, v);
+        if (!v.missing()) sheet.set(r, c, v);
+    };
+
+    std::size_t row = 0;
+    // Header: with two levels of names the group name stands only above the
+    // first column of each run of adjacent columns of that group.
+    const bool two_levels = !table.column_groups.empty();
+    if (two_levels) {
+        for (std::size_t c = 0; c < table.cols(); ++c) {
+            const std::string& g = c < table.column_groups.size() ? table.column_groups[c] : std::string();
+            const bool run_start = c == 0 || c > table.column_groups.size() || table.column_groups[c - 1] != g;
+            if (run_start) put(row, levels + c, Cell(g));
+        }
+        ++row;
+    }
+    for (std::size_t c = 0; c < table.cols(); ++c) put(row, levels + c, Cell(table.name(c)));
+    ++row;
+
+    // Label-name row: left out for a single unnamed level.
+    if (levels > 0) {
+        bool any_name = false;
+        for (std::size_t l = 0; l < levels; ++l) any_name = any_name || !level_name(l).empty();
+        if (levels > 1 || any_name) {
+            for (std::size_t l = 0; l < levels; ++l) put(row, l, Cell(level_name(l)));
+            ++row;
+        }
+    }
+
+    // Data rows. With several label levels a label is left out where it
+    // repeats the one above and no outer level changed.
+    for (std::size_t r = 0; r < table.rows(); ++r, ++row) {
+        bool outer_changed = r == 0;
+        for (std::size_t l = 0; l < levels; ++l) {
+            Cell v = label(l, r);
+            bool same = !outer_changed && levels > 1 && v == label(l, r - 1);
+            if (!same) {
+                outer_changed = true;
+                put(row, l, v);
+            }
+        }
+        for (std::size_t c = 0; c < table.cols(); ++c) put(row, levels + c, table.at(r, c));
+    }
+    widths.apply(sheet);
+
+    // Totals highlight: rows whose column A holds text containing "Итого",
+    // from column A to the last column written.
+    if (width == 0) return;
+    xlsx::StyleId orange = -1;
+    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
+        const Cell* a = sheet.get(r, 0);
+        const std::string* t = a ? a->text_if() : nullptr;
+        if (!t || t->find(kTotalsMark) == std::string::npos) continue;
+        if (orange < 0) {
+            xlsx::CellStyle st;
+            st.font_color = 0x000000;
+            st.fill_color = 0xFFA500;
+            orange = wb.add_style(st);
+        }
+        for (std::size_t c = 0; c < width; ++c) sheet.set_style(r, c, orange);
+    }
+}
+
+xlsx::Workbook write_df_to_excel(const DfMap& dct_df, bool write_index) {
+    return write_map(dct_df, write_index, false);
+}
+
+xlsx::Workbook write_df_big_dct_to_excel(const DfMap& dct_df, bool write_index) {
+    return write_map(dct_df, write_index, true);
+}
+
+xlsx::Workbook& del_sheet(xlsx::Workbook& wb, const std::vector<std::string>& lst_name_sheet) {
+    for (const auto& name : lst_name_sheet) wb.remove_sheet(name);
+    return wb;
+}
+
+}  // namespace veltara::support_functions

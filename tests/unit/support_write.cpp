@@ -1,0 +1,252 @@
+#include "support/support_functions_write.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/openpyxl_dump.h"
+#include "support/test_support.h"
+
+using namespace veltara;
+using namespace veltara::support_functions;
+using veltara::test::TempDir;
+
+namespace {
+
+Table make_table(std::vector<std::string> names, std::vector<std::vector<Cell>> rows) {
+    Table t(std::move(names));
+    for (auto& r : rows) t.add_row(std::move(r));
+    return t;
+}
+
+Table small_table() { return make_table({"ФИО", "Кол"}, {{Cell("Иванов"), Cell(1)}, {Cell("Петров"), Cell(2)}}); }
+
+// Text of a cell of the written sheet: "" for no cell, "<missing>" for a styled blank.
+std::string text_at(const xlsx::Sheet& s, std::size_t r, std::size_t c) {
+    const Cell* v = s.get(r, c);
+    if (!v) return "";
+    if (v->missing()) return "<missing>";
+    return v->to_text();
+}
+
+bool is_orange(const xlsx::Workbook& wb, const xlsx::Sheet& s, std::size_t r, std::size_t c) {
+    auto id = s.style_at(r, c);
+    if (id < 0) return false;
+    const auto& st = wb.style(id);
+    return st.fill_color == 0xFFA500u && st.font_color == 0x000000u;
+}
+
+}  // namespace
+
+TEST(WriteDfToExcel, SheetLimitIs252) {
+    DfMap map;
+    for (int i = 0; i < 252; ++i) map.emplace_back("Лист" + std::to_string(i), small_table());
+    auto wb = write_df_to_excel(map);
+    ASSERT_EQ(wb.sheet_count(), 253u);
+    EXPECT_EQ(wb.sheet_at(0).name(), "Лист0");
+    EXPECT_EQ(wb.sheet_at(251).name(), "Лист251");
+    EXPECT_EQ(wb.sheet_at(252).name(), "Sheet");
+
+    map.emplace_back("Лист252", small_table());
+    EXPECT_THROW(write_df_to_excel(map), ExceedingQuantity);
+    EXPECT_THROW(write_df_big_dct_to_excel(map), ExceedingQuantity);
+
+    // All 252 sheets and "Sheet" reach the file.
+    if (!test::have_openpyxl()) return;
+    map.pop_back();
+    TempDir dir;
+    auto big = write_df_big_dct_to_excel(map);
+    big.save(dir / "252.xlsx");
+    auto book = test::openpyxl_dump(dir / "252.xlsx");
+    ASSERT_TRUE(book.ok) << book.error;
+    ASSERT_EQ(book.sheets.size(), 253u);
+    EXPECT_EQ(book.sheets.back(), "Sheet");
+    EXPECT_EQ(book.value("Лист251", 3, 1), "Петров");
+}
+
+TEST(WriteDfBigDct, SheetNamingRule) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> keys;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"cut to 20 characters, odd ones replaced, unique without regard to case",
+         {"Список класса 5А (профиль)", "Итоги: 1/2 [А]", "ИТОГИ: 1/2 [А]"},
+         {"Список_класса_5А__пр", "Итоги__1_2__А_", "ИТОГИ__1_2__А__2"}},
+        {"all sixteen characters", {"[]'+()<> :\"?*|\\/ab"}, {"________________ab"}},
+        {"characters, not bytes", {"ЁжикЁжикЁжикЁжикЁжикЁжик"}, {"ЁжикЁжикЁжикЁжикЁжик"}},
+        {"Cyrillic case folding", {"ёлка", "ЁЛКА", "Ёлка"}, {"ёлка", "ЁЛКА_1", "Ёлка_2"}},
+        {"cut keys that become equal", {"Очень длинное название 1", "Очень длинное название 2"},
+         {"Очень_длинное_назван", "Очень_длинное_назван_1"}},
+        // The suffix alone meets an earlier name: the sheet still gets one of its own.
+        {"suffix meets an earlier name", {"А_2", "А", "а"}, {"А_2", "А", "а_2_1"}},
+        {"empty key", {"", "x"}, {"_0", "x"}},
+    };
+    for (const auto& c : cases) {
+        DfMap map;
+        for (const auto& k : c.keys) map.emplace_back(k, small_table());
+        auto wb = write_df_big_dct_to_excel(map);
+        auto names = wb.sheet_names();
+        ASSERT_EQ(names.back(), "Sheet") << c.what;
+        names.pop_back();
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+}
+
+TEST(WriteDfToExcel, EmptyTableBetweenTables) {
+    DfMap map{{"Первый", small_table()}, {"Пустой", Table({"ФИО", "Кол"})}, {"Третий", small_table()}};
+
+    auto plain = write_df_to_excel(map);
+    EXPECT_EQ(plain.sheet_names(), (std::vector<std::string>{"Первый", "Пустой", "Третий", "Sheet"}));
+    EXPECT_EQ(plain.sheet_at(1).row_count(), 0u);
+    EXPECT_TRUE(plain.sheet_at(1).column_widths().empty());
+    EXPECT_EQ(text_at(plain.sheet_at(2), 2, 0), "Петров");
+
+    auto big = write_df_big_dct_to_excel(map);
+    const auto& mid = big.sheet_at(1);
+    EXPECT_EQ(mid.row_count(), 1u);
+    EXPECT_EQ(text_at(mid, 0, 0), "ФИО");
+    EXPECT_EQ(text_at(mid, 0, 1), "Кол");
+    EXPECT_EQ(mid.column_width(0), 5.0);
+}
+
+TEST(WriteDfToExcel, DefaultLabelsWithIndex) {
+    auto wb = write_df_to_excel({{"Т", small_table()}}, true);
+    const auto& s = wb.sheet_at(0);
+    EXPECT_EQ(s.get(0, 0), nullptr);  // A1 empty
+    EXPECT_EQ(text_at(s, 0, 1), "ФИО");
+    EXPECT_EQ(text_at(s, 0, 2), "Кол");
+    ASSERT_NE(s.get(1, 0), nullptr);
+    EXPECT_TRUE(s.get(1, 0)->is_number());
+    EXPECT_EQ(text_at(s, 1, 0), "0");  // data follow the header directly
+    EXPECT_EQ(text_at(s, 1, 1), "Иванов");
+    EXPECT_EQ(text_at(s, 2, 0), "1");
+    EXPECT_EQ(s.row_count(), 3u);
+    EXPECT_EQ(s.column_width(0), 2.0);  // labels are numbers: no text in column A
+}
+
+// Named and multi-level labels, two-level column names (the difference
+// workbook's layout).
+TEST(WriteDfToExcel, LabelLevelsAndColumnGroups) {
+    Table t = make_table({"Было", "Стало", "Было", "Кол"}, {{Cell("а"), Cell("б"), Cell("в"), Cell(1)},
+                                                          {Cell("г"), Cell("д"), Cell("е"), Cell(2)},
+                                                          {Cell("ж"), Cell("з"), Cell("и"), Cell(3)},
+                                                          {Cell("к"), Cell("л"), Cell("м"), Cell(4)}});
+    t.column_groups = {"ФИО", "ФИО", "Дата", "ФИО"};
+    t.labels.level_names = {"Класс", ""};
+    t.labels.levels = {Column{Cell("5А"), Cell("5А"), Cell("5Б"), Cell("5Б")},
+                       Column{Cell(1), Cell(2), Cell(2), Cell(2)}};
+    auto wb = write_df_to_excel({{"Разница", t}}, true);
+    const auto& s = wb.sheet_at(0);
+
+    const std::vector<std::vector<std::string>> expect = {
+        {"", "", "ФИО", "", "Дата", "ФИО"},     // group only above the first column of each run
+        {"", "", "Было", "Стало", "Было", "Кол"},
+        {"Класс", "", "", "", "", ""},          // label-name row
+        {"5А", "1", "а", "б", "в", "1"},
+        {"", "2", "г", "д", "е", "2"},          // outer label repeats: left empty
+        {"5Б", "2", "ж", "з", "и", "3"},        // outer label changed: inner written although equal
+        {"", "", "к", "л", "м", "4"},           // both repeat
+    };
+    ASSERT_EQ(s.row_count(), expect.size());
+    for (std::size_t r = 0; r < expect.size(); ++r)
+        for (std::size_t c = 0; c < expect[r].size(); ++c)
+            EXPECT_EQ(text_at(s, r, c), expect[r][c]) << r << ":" << c;
+
+    // One level with a name also gets the label-name row.
+    Table one = small_table();
+    one.labels.level_names = {"№"};
+    one.labels.levels = {Column{Cell(7), Cell(7)}};
+    auto wb1 = write_df_to_excel({{"Т", one}}, true);
+    EXPECT_EQ(text_at(wb1.sheet_at(0), 1, 0), "№");
+    EXPECT_EQ(text_at(wb1.sheet_at(0), 2, 0), "7");
+    EXPECT_EQ(text_at(wb1.sheet_at(0), 3, 0), "7");  // a single level is never blanked
+}
+
+TEST(WriteDfToExcel, ColumnWidths) {
+    Table t = make_table({"Кол", "ФИО", "Дата", "", "Смесь"},
+                         {{Cell(12345678), Cell("Иванов"), Cell(DateTime{2010, 1, 2}), Cell(1), Cell(5)},
+                          {Cell(3), Cell(), Cell(DateTime{2011, 1, 2}), Cell(2), Cell("ёёёёёёёёёё")}});
+    auto wb = write_df_to_excel({{"Т", t}});
+    const auto& s = wb.sheet_at(0);
+    EXPECT_EQ(s.column_width(0), 5.0);   // numbers do not count: "Кол" + 2
+    EXPECT_EQ(s.column_width(1), 8.0);   // characters, not bytes
+    EXPECT_EQ(s.column_width(2), 6.0);   // dates do not count
+    EXPECT_EQ(s.column_width(3), 2.0);   // no text at all
+    EXPECT_EQ(s.column_width(4), 12.0);  // the longest text, header or data
+}
+
+TEST(WriteDfToExcel, TotalsHighlight) {
+    Table t = make_table({"Класс", "Кол", "Прим"}, {{Cell("5А"), Cell(1), Cell("Итого")},
+                                                   {Cell("итого"), Cell(2), Cell()},
+                                                   {Cell("Итого по школе"), Cell(3), Cell()}});
+    auto wb = write_df_to_excel({{"Т", t}});
+    const auto& s = wb.sheet_at(0);
+    for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_TRUE(is_orange(wb, s, 3, c)) << c;
+        EXPECT_FALSE(is_orange(wb, s, 1, c)) << "only the second column holds Итого, " << c;
+        EXPECT_FALSE(is_orange(wb, s, 2, c)) << "lower case, " << c;
+        EXPECT_FALSE(is_orange(wb, s, 0, c)) << "header, " << c;
+    }
+    EXPECT_FALSE(is_orange(wb, s, 3, 3));  // no further than the table
+    EXPECT_EQ(s.col_count(), 3u);
+
+    // With labels the colour covers the label columns, and column A is the label.
+    Table lt = make_table({"Кол"}, {{Cell(1)}, {Cell(2)}});
+    lt.labels.level_names = {""};
+    lt.labels.levels = {Column{Cell("5А"), Cell("Итого")}};
+    auto wbl = write_df_to_excel({{"Т", lt}}, true);
+    const auto& sl = wbl.sheet_at(0);
+    EXPECT_TRUE(is_orange(wbl, sl, 2, 0));
+    EXPECT_TRUE(is_orange(wbl, sl, 2, 1));
+    EXPECT_FALSE(is_orange(wbl, sl, 2, 2));
+    EXPECT_FALSE(is_orange(wbl, sl, 1, 0));
+}
+
+TEST(DelSheet, RemovesOnlyListedSheetsPresent) {
+    auto wb = write_df_to_excel({{"Ошибки", small_table()}, {"Для подсчетов", small_table()}});
+    auto& same = del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
+    EXPECT_EQ(&same, &wb);
+    EXPECT_EQ(wb.sheet_names(), (std::vector<std::string>{"Ошибки", "Для подсчетов"}));
+    EXPECT_EQ(text_at(*wb.sheet("Ошибки"), 1, 0), "Иванов");
+}
+
+// The written workbook as another program reads it: values, date cells,
+// missing values, the orange rows and the widths.
+TEST(WriteDfToExcel, SavedWorkbookReadsBack) {
+    if (!test::have_openpyxl()) GTEST_SKIP() << "python3-openpyxl not available";
+    Table t = make_table({"Класс", "Кол", "Дата"}, {{Cell("5А"), Cell(2.5), Cell(DateTime{2012, 4, 30})},
+                                                   {Cell("Итого по школе"), Cell(3), Cell()}});
+    auto wb = write_df_big_dct_to_excel({{"Итоги: 1/2", t}, {"Пусто", Table({"ФИО"})}});
+    del_sheet(wb, {"Sheet"});
+    TempDir dir;
+    auto file = dir / "Сводка от 10_00_00.xlsx";
+    wb.save(file);
+    auto book = test::openpyxl_dump(file);
+    ASSERT_TRUE(book.ok) << book.error;
+    EXPECT_EQ(book.sheets, (std::vector<std::string>{"Итоги__1_2", "Пусто"}));
+    const std::string sh = "Итоги__1_2";
+    EXPECT_EQ(book.value(sh, 1, 1), "Класс");
+    EXPECT_EQ(book.cell(sh, 2, 2)->type, "n");
+    EXPECT_EQ(book.value(sh, 2, 2), "2.5");
+    EXPECT_EQ(book.cell(sh, 2, 3)->type, "d");
+    EXPECT_EQ(book.value(sh, 2, 3), "2012-04-30 00:00:00");
+    EXPECT_EQ(book.cell(sh, 2, 3)->num_format, "yyyy-mm-dd hh:mm:ss");
+    for (int c = 1; c <= 3; ++c) {
+        auto cell = book.cell(sh, 3, c);
+        ASSERT_NE(cell, nullptr) << c;
+        EXPECT_EQ(cell->fill_type, "solid") << c;
+        EXPECT_EQ(cell->fill_rgb, "FFFFA500") << c;
+        EXPECT_EQ(cell->font_rgb, "FF000000") << c;
+        EXPECT_EQ(book.cell(sh, 2, c)->fill_type, "") << c;
+    }
+    EXPECT_EQ(book.value(sh, 3, 3), "");  // missing stays empty
+    EXPECT_EQ(book.cell(sh, 4, 1), nullptr);
+    EXPECT_DOUBLE_EQ(book.width(sh, 1), 16);
+    EXPECT_DOUBLE_EQ(book.width(sh, 2), 5);
+    EXPECT_DOUBLE_EQ(book.width(sh, 3), 6);
+    EXPECT_EQ(book.value("Пусто", 1, 1), "ФИО");
+    EXPECT_DOUBLE_EQ(book.width("Пусто", 1), 5);
+}
