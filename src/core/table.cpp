@@ -134,8 +134,7 @@ void Table::append(const Table& other) {
     std::vector<std::optional<std::size_t>> src(names_.size());
     for (std::size_t c = 0; c < names_.size(); ++c) src[c] = other.find(names_[c]);
     for (std::size_t c = 0; c < names_.size(); ++c) {
-        auto& dst = data_[c];
-        dst.reserve(rows_ + other.rows());
+        auto& dst = data_[c];  // grows geometrically: tables are built by many appends
         if (src[c]) {
             const auto& s = other.data_[*src[c]];
             dst.insert(dst.end(), s.begin(), s.end());

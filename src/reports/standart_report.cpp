@@ -11,6 +11,7 @@
 #include "core/folders.h"
 #include "core/table.h"
 #include "platform/xlsx_reader.h"
+#include "platform/xlsx_save_queue.h"
 #include "platform/xlsx_writer.h"
 #include "reports/standart_report_run.h"
 #include "support/support_functions.h"
@@ -366,7 +367,7 @@ void write_error_workbook(const ErrorTable& errors, const std::string& path_end_
     m.emplace_back("Ошибки", errors.table);
     auto wb = sf::write_df_to_excel(m, false);
     sf::del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
-    wb.save(u8path(path_end_folder) / u8path("Ошибки в файлах от " + current_time + ".xlsx"));
+    xlsx::save_or_queue(std::move(wb), u8path(path_end_folder) / u8path("Ошибки в файлах от " + current_time + ".xlsx"));
 }
 
 std::string run_time_text() {

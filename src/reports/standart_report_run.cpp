@@ -8,7 +8,9 @@
 #include <unicode/unistr.h>
 
 #include "core/folders.h"
+#include "platform/xlsx_save_queue.h"
 #include "reports/processing_date.h"
+#include "reports/standart_report_svod.h"
 #include "reports/standart_report_run.h"
 #include "support/support_functions.h"
 
@@ -333,7 +335,7 @@ void write_register_workbook(const Register& reg, const std::string& path_end_fo
     m.emplace_back("Иные мероприятия", clear_marker(sphere("иное")));
     auto wb = sf::write_df_to_excel(m, false);
     sf::del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
-    wb.save(u8path(path_end_folder) / u8path("Общий файл от " + current_time + ".xlsx"));
+    xlsx::save_or_queue(std::move(wb), u8path(path_end_folder) / u8path("Общий файл от " + current_time + ".xlsx"));
 }
 
 void mark_empty_cells(Table& reg) {
@@ -364,13 +366,54 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     if (reg.other_events.empty())
         errors.add(Cell(), Cell(), "Не найдено ни одного заполненного листа Прочие мероприятия.", Cell());
 
+    // The event reports (participant lists and event summaries) take their
+    // place here, before the register is prepared.
+
     if (!prepare_register(reg.pupils, in, sink)) return;  // the age step showed its own message
     timer.mark("register preparation");
+
+    // Workbooks are saved on two worker threads while the next ones are built.
+    xlsx::SaveQueue saves(2);
+    xlsx::SaveScope save_scope(saves);
+
+    const fs::path out = u8path(in.path_end_folder);
+    write_counting_summaries(reg.pupils, out, current_time);
+    timer.mark("counting summaries");
+
+    // The ЕГИССО files from the register take their place here.
+
+    ListOutputs lists = write_list_summaries(reg.pupils, out, current_time);
+    timer.mark("list summaries");
 
     write_register_workbook(reg, in.path_end_folder, current_time);
     write_error_workbook(errors, in.path_end_folder, current_time);
     timer.mark("register and error workbooks");
     mark_empty_cells(reg.pupils);
+
+    // The personal-data check, the social report and the contingent report
+    // take their places here, each on a copy of the register.
+
+    write_status_summaries(reg.pupils, out, current_time);
+    timer.mark("status summaries");
+
+    SvodkaEvents events;
+    events.other = reg.other_events;
+    const std::pair<Table*, const char*> spheres[] = {{&events.sport, "спортивное"},
+                                                      {&events.creative, "творческое"},
+                                                      {&events.career, "профориентационное"},
+                                                      {&events.other_sphere, "иное"}};
+    if (auto c = reg.other_events.find("Статус_Сфера_мероприятия")) {
+        const auto& col = reg.other_events.col(*c);
+        for (auto [table, value] : spheres)
+            *table = reg.other_events.filter_rows([&](std::size_t r) { return is_text(col[r], value); });
+    }
+    write_svodka(reg.pupils, reg.number_of_classes, in.checkbox_expelled, lists.items, events, out, current_time);
+    timer.mark("Сводка");
+    write_column_summary(reg.pupils, out, current_time);
+    timer.mark("per-column summary");
+    saves.wait();
+    timer.mark("waiting for the last saves");
+
     show_closing_messages(errors, sink);
 }
 

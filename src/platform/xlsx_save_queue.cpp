@@ -1,0 +1,78 @@
+#include "platform/xlsx_save_queue.h"
+
+namespace veltara::xlsx {
+
+namespace {
+thread_local SaveQueue* t_queue = nullptr;
+}
+
+SaveQueue::SaveQueue(unsigned threads, std::size_t max_pending) : max_pending_(max_pending ? max_pending : 1) {
+    if (threads == 0) threads = 1;
+    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+}
+
+SaveQueue::~SaveQueue() {
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return in_flight_ == 0; });
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (auto& t : workers_) t.join();
+}
+
+void SaveQueue::submit(Workbook wb, std::filesystem::path file) {
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return in_flight_ < max_pending_; });
+        jobs_.push_back(Job{std::move(wb), std::move(file)});
+        ++in_flight_;
+    }
+    changed_.notify_all();
+}
+
+void SaveQueue::wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return in_flight_ == 0; });
+    if (failure_) {
+        auto f = failure_;
+        failure_ = nullptr;
+        std::rethrow_exception(f);
+    }
+}
+
+void SaveQueue::work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        std::exception_ptr failed;
+        try {
+            job.wb.save(job.file);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        job.wb = Workbook(false);  // free the cells before taking the lock
+        {
+            std::lock_guard lock(mutex_);
+            if (failed && !failure_) failure_ = failed;
+            --in_flight_;
+        }
+        changed_.notify_all();
+    }
+}
+
+SaveScope::SaveScope(SaveQueue& queue) : previous_(t_queue) { t_queue = &queue; }
+SaveScope::~SaveScope() { t_queue = previous_; }
+
+void save_or_queue(Workbook&& wb, const std::filesystem::path& file) {
+    if (t_queue) t_queue->submit(std::move(wb), file);
+    else wb.save(file);
+}
+
+}  // namespace veltara::xlsx
