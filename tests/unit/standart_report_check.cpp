@@ -9,6 +9,7 @@
 #include "platform/xlsx_reader.h"
 #include "reports/standart_report.h"
 #include "reports/standart_report_run.h"
+#include "support/school_fixture.h"
 #include "support/test_support.h"
 
 using namespace veltara;
@@ -18,42 +19,15 @@ using veltara::test::TempDir;
 
 namespace {
 
-std::vector<Cell> header_cells(const std::vector<std::string>& names) {
-    return std::vector<Cell>(names.begin(), names.end());
-}
+using test::header_cells;
+using Sheets = test::SchoolSheets;
 
 std::vector<Cell> pupil_row(const std::vector<std::string>& header, const std::map<std::string, Cell>& values) {
-    std::vector<Cell> row(header.size());
-    for (std::size_t i = 0; i < header.size(); ++i)
-        if (auto it = values.find(header[i]); it != values.end()) row[i] = it->second;
-    return row;
+    return test::row_under(header, values);
 }
 
-struct Sheets {
-    std::vector<std::string> soc = required_soc_columns();
-    std::vector<std::string> educ = required_educ_event_columns();
-    std::vector<std::string> other = required_other_event_columns();
-};
-
-void write_reference(const fs::path& file, const Sheets& s = {}) {
-    test::write_workbook(file, {{kSocSheet, {header_cells(s.soc)}},
-                                {kEducSheet, {header_cells(s.educ)}},
-                                {kOtherSheet, {header_cells(s.other)}}});
-}
-
-// A class workbook with two pupils and one event row on each event sheet.
-void write_class(const fs::path& file, const Sheets& s = {}) {
-    std::vector<std::vector<Cell>> soc{header_cells(s.soc)};
-    soc.push_back(pupil_row(s.soc, {{"ФИО", Cell("Иванов Иван Иванович")}, {"Статус_Номер_класса", Cell(7.0)},
-                                    {"Статус_Буква_класса", Cell("А")}, {"Статус_Пол", Cell("М")}}));
-    soc.push_back(pupil_row(s.soc, {{"ФИО", Cell("Петрова Анна Сергеевна")}, {"Статус_Номер_класса", Cell(7.0)},
-                                    {"Статус_Буква_класса", Cell("А")}, {"Статус_Пол", Cell("Ж")}}));
-    std::vector<std::vector<Cell>> educ{header_cells(s.educ)};
-    educ.push_back(pupil_row(s.educ, {{"ФИО", Cell("Иванов Иван Иванович")}, {"Количество_участников", Cell(1.0)}}));
-    std::vector<std::vector<Cell>> other{header_cells(s.other)};
-    other.push_back(pupil_row(s.other, {{"ФИО", Cell("Группа")}, {"Количество_участников", Cell(20.0)}}));
-    test::write_workbook(file, {{kSocSheet, soc}, {kEducSheet, educ}, {kOtherSheet, other}});
-}
+using test::write_class;
+using test::write_reference;
 
 std::vector<fs::path> files_in(const fs::path& dir) {
     std::vector<fs::path> out;

@@ -1,0 +1,35 @@
+// Small class workbooks and reference workbooks for the standard report's tests.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/cell.h"
+
+namespace veltara::test {
+
+namespace fs = std::filesystem;
+
+// Column lists of the three sheets; start as the required columns.
+struct SchoolSheets {
+    SchoolSheets();
+    std::vector<std::string> soc, educ, other;
+};
+
+using RowValues = std::map<std::string, Cell>;
+
+std::vector<Cell> header_cells(const std::vector<std::string>& names);
+// A row laid out under `header`, with the named values and the rest missing.
+std::vector<Cell> row_under(const std::vector<std::string>& header, const RowValues& values);
+
+void write_reference(const fs::path& file, const SchoolSheets& s = {});
+
+// A class workbook: pupils on "Соцпаспорт" and rows on the two event sheets.
+void write_class(const fs::path& file, const SchoolSheets& s, const std::vector<RowValues>& pupils,
+                 const std::vector<RowValues>& educ, const std::vector<RowValues>& other);
+// A class workbook with two pupils of 7 А and one event row on each event sheet.
+void write_class(const fs::path& file, const SchoolSheets& s = {});
+
+}  // namespace veltara::test
