@@ -3,6 +3,15 @@
 // The workbook's parts are taken from the zip through libzip; sheet data is
 // streamed, never held as a document tree. Every zip entry is inflated under
 // limits (total size, ratio) and no XML part may declare a DTD.
+//
+// Limits (beyond them a file is damaged or hostile and gives XlsxError):
+// 2 GiB inflated per zip entry, and 1000:1 inflation past the first 8 MiB
+// (zip_archive.h); 1,048,576 rows and 16,384 columns per sheet; 64 MiB per
+// single XML token; 50 million cells per table read with read_table.
+//
+// Strings keep Excel's meaning of the _xHHHH_ escapes ("_x000D_" is a
+// carriage return). In Formula mode a cell that shares the formula of another
+// gives that formula with its relative references moved to the cell.
 #pragma once
 
 #include <cstddef>
@@ -52,12 +61,36 @@ std::optional<std::size_t> column_index(std::string_view letters);  // "A" -> 0
 std::string cell_name(CellRef ref);                            // {0,0} -> "A1"
 
 // One row as streamed: its 1-based row number and its cells by 0-based
-// column, trailing missing cells trimmed.
+// column, trailing missing cells trimmed. The callback may move the cells out.
 struct RowView {
     std::size_t number = 0;
     std::vector<Cell>& cells;
 };
 
+// Layout settings of a sheet. Rows and columns counted from 0, like CellRef.
+struct ColumnInfo {
+    std::size_t first = 0;  // the settings cover columns first..last
+    std::size_t last = 0;
+    std::optional<double> width;  // in characters, as stored
+    bool hidden = false;
+    unsigned outline_level = 0;
+};
+struct RowInfo {
+    std::size_t row = 0;
+    std::optional<double> height;  // in points, when set for this row
+    bool hidden = false;
+    unsigned outline_level = 0;
+};
+struct SheetInfo {
+    std::vector<Range> merged;         // merged ranges in file order
+    std::vector<ColumnInfo> columns;   // as stored, in file order
+    std::vector<RowInfo> rows;         // only rows with a height, hidden or outlined
+    std::optional<CellRef> frozen;     // first unfrozen cell: rows above it and columns left of it stay in view
+    std::optional<double> default_row_height;
+    std::optional<double> default_column_width;
+};
+
+// One Reader serves one thread at a time (it reuses its read buffer).
 class Reader {
 public:
     // Opens the workbook and reads its sheet list; throws XlsxError.
@@ -70,9 +103,10 @@ public:
     const std::vector<std::string>& sheet_names() const;
     bool has_sheet(std::string_view name) const;
 
-    // Streams the rows of a sheet that hold at least one cell value, in order.
-    // The callback returns false to stop. Throws XlsxError for a missing sheet
-    // or damaged data.
+    // Streams the rows of a sheet that hold at least one cell value, in order
+    // (a styled cell without a value is no value). The callback returns false
+    // to stop. Throws XlsxError for a missing sheet or damaged data; exceptions
+    // of the callback pass through.
     void for_each_row(std::string_view sheet, CellMode mode, const std::function<bool(RowView)>& fn) const;
 
     // The sheet as a table. Row `header_row` (1-based) gives the column names:
@@ -85,6 +119,9 @@ public:
 
     // Only the named header row (reads no further than that row).
     std::vector<std::string> read_header(std::string_view sheet, std::size_t header_row = 1) const;
+
+    // Merged ranges, column and row settings, frozen panes (cell values are skipped).
+    SheetInfo read_sheet_info(std::string_view sheet) const;
 
     struct Impl;
 

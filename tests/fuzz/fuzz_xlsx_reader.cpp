@@ -8,7 +8,10 @@
 // to bad input; anything else (crash, sanitizer report, other exception, hang)
 // is a finding.
 //
-// Run: fuzz_xlsx_reader -max_total_time=300 -rss_limit_mb=4096 corpus/
+// Run with the seeds beside this file (one per kind above) copied into a
+// fresh corpus folder:
+//   mkdir corpus && cp tests/fuzz/seeds/* corpus/
+//   fuzz_xlsx_reader -max_total_time=300 -rss_limit_mb=4096 -timeout=20 -max_len=65536 corpus/
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

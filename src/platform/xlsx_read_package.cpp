@@ -1,0 +1,425 @@
+#include "platform/xlsx_read_package.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+#include "core/folders.h"
+#include "platform/xlsx_read_xml.h"
+
+namespace veltara::xlsx {
+
+namespace {
+
+// Small parts are parsed whole; none of them is legitimately this big.
+constexpr std::uint64_t kMaxSmallPart = 256ull << 20;
+
+bool ends_with_kind(std::string_view type, std::string_view kind) {
+    return type.size() > kind.size() && type.ends_with(kind) && type[type.size() - kind.size() - 1] == '/';
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Checks the file before libzip sees it, for clearer messages than "not a zip".
+// Returns the file name used in messages.
+std::string precheck(const std::filesystem::path& file) {
+    std::string label = file_name_text(file);
+    std::error_code ec;
+    auto st = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(st))
+        throw XlsxError("Файл не найден: " + path_text(file) + " (file not found)");
+    if (!std::filesystem::is_regular_file(st))
+        throw XlsxError("Это не файл, а папка или устройство: " + path_text(file) + " (not a regular file)");
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw XlsxError("Файл не удалось открыть для чтения: " + label + " (cannot open the file for reading)");
+    unsigned char head[8] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) throw XlsxError("Файл пуст (0 байт): " + label + " (empty file)");
+    static const unsigned char ole[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (got == 8 && std::equal(head, head + 8, ole))
+        throw XlsxError("Файл защищён паролем или сохранён в старом формате Excel 97-2003 (.xls): " + label +
+                        ". Откройте его в Excel и сохраните как книгу .xlsx без пароля "
+                        "(encrypted or legacy .xls workbook)");
+    if (got < 4 || head[0] != 'P' || head[1] != 'K')
+        throw XlsxError("Файл не является книгой Excel (.xlsx) или повреждён: " + label + " (not a zip archive)");
+    return label;
+}
+
+}  // namespace
+
+const Relationship* Relationships::by_id(std::string_view id) const {
+    for (const auto& r : items)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+const Relationship* Relationships::by_type(std::string_view kind) const {
+    for (const auto& r : items)
+        if (!r.external && ends_with_kind(r.type, kind)) return &r;
+    return nullptr;
+}
+
+std::string rels_part_of(std::string_view part) {
+    auto slash = part.rfind('/');
+    std::string_view dir = slash == std::string_view::npos ? std::string_view() : part.substr(0, slash + 1);
+    std::string_view file = slash == std::string_view::npos ? part : part.substr(slash + 1);
+    return std::string(dir) + "_rels/" + std::string(file) + ".rels";
+}
+
+std::optional<std::string> resolve_target(std::string_view source_part, std::string_view target) {
+    std::string t;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        char c = target[i];
+        if (c == '%' && i + 2 < target.size() && hex_value(target[i + 1]) >= 0 && hex_value(target[i + 2]) >= 0) {
+            t.push_back(static_cast<char>(hex_value(target[i + 1]) * 16 + hex_value(target[i + 2])));
+            i += 2;
+        } else {
+            t.push_back(c == '\\' ? '/' : c);
+        }
+    }
+    std::string joined;
+    if (!t.empty() && t[0] == '/') {
+        joined = t.substr(1);
+    } else {
+        auto slash = source_part.rfind('/');
+        if (slash != std::string_view::npos) joined = std::string(source_part.substr(0, slash + 1));
+        joined += t;
+    }
+    std::vector<std::string> segs;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        auto slash = joined.find('/', start);
+        if (slash == std::string::npos) slash = joined.size();
+        std::string seg = joined.substr(start, slash - start);
+        if (seg == "..") {
+            if (segs.empty()) return std::nullopt;
+            segs.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            segs.push_back(std::move(seg));
+        }
+        start = slash + 1;
+    }
+    std::string out;
+    for (const auto& s : segs) {
+        if (!out.empty()) out.push_back('/');
+        out += s;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+bool is_builtin_date_format(std::uint32_t id) {
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+bool is_date_format_code(std::string_view code) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        char c = code[i];
+        switch (c) {
+            case '"': {
+                auto q = code.find('"', i + 1);
+                if (q == std::string_view::npos) return false;
+                i = q;
+                break;
+            }
+            case '[': {
+                auto q = code.find(']', i + 1);
+                if (q == std::string_view::npos) return false;
+                i = q;
+                break;
+            }
+            case '\\':
+            case '_':
+            case '*':
+                ++i;  // the next character is shown as is, or is padding
+                break;
+            case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
+            case 'h': case 'H': case 's': case 'S':
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+void unescape_stored_string(std::string& s, std::size_t from) {
+    auto at = s.find("_x", from);
+    if (at == std::string::npos) return;
+    std::string out;
+    std::size_t i = at;
+    while (i < s.size()) {
+        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_') {
+            int cp = 0;
+            bool ok = true;
+            for (std::size_t k = 2; k < 6; ++k) {
+                int h = hex_value(s[i + k]);
+                if (h < 0) {
+                    ok = false;
+                    break;
+                }
+                cp = cp * 16 + h;
+            }
+            if (ok) {
+                if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // never a lone surrogate
+                if (cp < 0x80) {
+                    out.push_back(static_cast<char>(cp));
+                } else if (cp < 0x800) {
+                    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                } else {
+                    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+                    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                }
+                i += 7;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+        ++i;
+    }
+    s.resize(at);
+    s += out;
+}
+
+Package::Package(const std::filesystem::path& file)
+    : label_(precheck(file)),
+      zip_([&]() -> ZipArchive {
+          try {
+              return ZipArchive(file);
+          } catch (const ZipError& e) {
+              if (e.kind() == ZipError::Kind::NotZip)
+                  throw XlsxError("Файл не является книгой Excel (.xlsx) или повреждён: " + label_ +
+                                  " (not a zip archive: " + e.what() + ")");
+              throw XlsxError("Файл не удалось открыть: " + label_ + " (" + e.what() + ")");
+          }
+      }()) {
+    load_workbook();
+}
+
+void Package::fail(const std::string& reason) const {
+    throw XlsxError("Файл повреждён или не является книгой Excel: " + label_ + " (" + reason + ")");
+}
+
+void Package::fail_part(std::string_view part, const std::exception& e) const {
+    if (const auto* z = dynamic_cast<const ZipError*>(&e); z && z->kind() == ZipError::Kind::TooLarge)
+        throw XlsxError("Файл слишком велик для чтения или повреждён: " + label_ + " (part " + std::string(part) +
+                        ": " + e.what() + ")");
+    fail("part " + std::string(part) + ": " + e.what());
+}
+
+std::string Package::read_small(std::string_view part) {
+    auto idx = zip_.find(part);
+    if (!idx) fail("missing part " + std::string(part));
+    try {
+        return zip_.read_all(*idx, kMaxSmallPart);
+    } catch (const ZipError& e) {
+        fail_part(part, e);
+    }
+}
+
+ZipEntryStream Package::open_part(std::string_view part) {
+    auto idx = zip_.find(part);
+    if (!idx) fail("missing part " + std::string(part));
+    try {
+        return zip_.open(*idx);
+    } catch (const ZipError& e) {
+        fail_part(part, e);
+    }
+}
+
+Relationships Package::rels_of(std::string_view part) {
+    Relationships rels;
+    std::string rp = rels_part_of(part);
+    if (!zip_.has(rp)) return rels;
+    std::string xml = read_small(rp);
+    pugi::xml_document doc;
+    try {
+        load_small_part(doc, xml);
+    } catch (const XmlError& e) {
+        fail_part(rp, e);
+    }
+    for (auto n : doc.document_element().children()) {
+        if (n.type() != pugi::node_element || local_name(n.name()) != "Relationship") continue;
+        Relationship r;
+        r.id = n.attribute("Id").value();
+        r.type = n.attribute("Type").value();
+        std::string_view mode = n.attribute("TargetMode").value();
+        std::string_view target = n.attribute("Target").value();
+        if (mode == "External") {
+            r.external = true;
+            r.target = target;
+        } else {
+            auto t = resolve_target(part, target);
+            if (!t) continue;
+            r.target = *t;
+        }
+        rels.items.push_back(std::move(r));
+    }
+    return rels;
+}
+
+void Package::load_workbook() {
+    // The workbook part: from the package relationships, else from the
+    // content types, else the usual name.
+    Relationships root = rels_of("");
+    if (const auto* r = root.by_type("officeDocument"); r && zip_.has(r->target)) workbook_part_ = r->target;
+    if (workbook_part_.empty() && zip_.has("[Content_Types].xml")) {
+        std::string xml = read_small("[Content_Types].xml");
+        pugi::xml_document doc;
+        try {
+            load_small_part(doc, xml);
+        } catch (const XmlError& e) {
+            fail_part("[Content_Types].xml", e);
+        }
+        for (auto n : doc.document_element().children()) {
+            if (local_name(n.name()) != "Override") continue;
+            std::string_view ct = n.attribute("ContentType").value();
+            if (ct.find("spreadsheetml.sheet.main+xml") != std::string_view::npos ||
+                ct.find("spreadsheetml.template.main+xml") != std::string_view::npos ||
+                ct.find("ms-excel.sheet.macroEnabled.main+xml") != std::string_view::npos ||
+                ct.find("ms-excel.template.macroEnabled.main+xml") != std::string_view::npos) {
+                auto t = resolve_target("", n.attribute("PartName").value());
+                if (t && zip_.has(*t)) workbook_part_ = *t;
+                break;
+            }
+        }
+    }
+    if (workbook_part_.empty() && zip_.has("xl/workbook.xml")) workbook_part_ = "xl/workbook.xml";
+    if (workbook_part_.empty())
+        throw XlsxError("Файл не является книгой Excel: в архиве нет книги (workbook.xml): " + label_ +
+                        " (zip without a workbook)");
+
+    workbook_rels_ = rels_of(workbook_part_);
+    std::string xml = read_small(workbook_part_);
+    pugi::xml_document doc;
+    try {
+        load_small_part(doc, xml);
+    } catch (const XmlError& e) {
+        fail_part(workbook_part_, e);
+    }
+    auto wb = doc.document_element();
+    if (local_name(wb.name()) != "workbook") fail("part " + workbook_part_ + " holds no workbook");
+    if (auto pr = child_local(wb, "workbookPr")) {
+        std::string_view v = attr_local(pr, "date1904").value();
+        date1904_ = v == "1" || v == "true";
+    }
+    for (auto s : child_local(wb, "sheets").children()) {
+        if (s.type() != pugi::node_element || local_name(s.name()) != "sheet") continue;
+        SheetEntry e;
+        e.name = s.attribute("name").value();
+        e.state = s.attribute("state").value();
+        // The relationship id is "r:id"; its prefix varies between writers.
+        for (auto a : s.attributes()) {
+            std::string_view n = a.name();
+            if (n != "id" && local_name(a.name()) == "id") e.rel_id = a.value();
+        }
+        if (const auto* r = workbook_rels_.by_id(e.rel_id)) e.part = r->target;
+        sheets_.push_back(std::move(e));
+    }
+}
+
+const SheetEntry* Package::sheet(std::string_view name) const {
+    for (const auto& s : sheets_)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+const Styles& Package::styles() {
+    if (styles_) return *styles_;
+    Styles st;
+    std::string part;
+    if (const auto* r = workbook_rels_.by_type("styles")) part = r->target;
+    if (part.empty() || !zip_.has(part)) part = "xl/styles.xml";
+    if (zip_.has(part)) {
+        std::string xml = read_small(part);
+        pugi::xml_document doc;
+        try {
+            load_small_part(doc, xml);
+        } catch (const XmlError& e) {
+            fail_part(part, e);
+        }
+        auto root = doc.document_element();
+        for (auto f : child_local(root, "numFmts").children()) {
+            if (local_name(f.name()) != "numFmt") continue;
+            st.num_formats[attr_local(f, "numFmtId").as_uint()] = attr_local(f, "formatCode").value();
+        }
+        for (auto xf : child_local(root, "cellXfs").children()) {
+            if (local_name(xf.name()) != "xf") continue;
+            std::uint32_t id = attr_local(xf, "numFmtId").as_uint();
+            st.xf_num_format.push_back(id);
+            auto custom = st.num_formats.find(id);
+            st.xf_is_date.push_back(custom != st.num_formats.end() ? is_date_format_code(custom->second)
+                                                                   : is_builtin_date_format(id));
+        }
+    }
+    styles_ = std::move(st);
+    return *styles_;
+}
+
+const SharedStrings& Package::shared_strings() {
+    if (sst_) return *sst_;
+    SharedStrings sst;
+    std::string part;
+    if (const auto* r = workbook_rels_.by_type("sharedStrings")) part = r->target;
+    if (part.empty() || !zip_.has(part)) part = "xl/sharedStrings.xml";
+    if (zip_.has(part)) {
+        ZipEntryStream in = open_part(part);
+        struct Src : ByteSource {
+            ZipEntryStream& s;
+            explicit Src(ZipEntryStream& z) : s(z) {}
+            std::size_t read(char* b, std::size_t n) override { return s.read(b, n); }
+        } src(in);
+        try {
+            XmlScanner x(src, buffer_);
+            std::size_t in_si = 0, in_t = 0, in_rph = 0;
+            std::uint64_t start = 0;
+            for (;;) {
+                auto tok = x.next();
+                if (tok == XmlScanner::Token::Eof) break;
+                if (tok == XmlScanner::Token::Start) {
+                    auto n = x.name();
+                    if (n == "si" && x.depth() == 2) {
+                        in_si = x.depth();
+                        start = sst.arena.size();
+                        sst.starts.push_back(start);
+                    } else if (in_si && n == "rPh") {
+                        ++in_rph;
+                    } else if (in_si && !in_rph && n == "t") {
+                        in_t = x.depth();
+                    }
+                } else if (tok == XmlScanner::Token::End) {
+                    auto n = x.name();
+                    if (in_t && x.depth() + 1 == in_t) {
+                        in_t = 0;
+                    } else if (in_rph && n == "rPh") {
+                        --in_rph;
+                    } else if (in_si && x.depth() + 1 == in_si) {
+                        in_si = 0;
+                        unescape_stored_string(sst.arena, start);
+                    }
+                } else if (in_t) {
+                    x.append_text(sst.arena);
+                }
+            }
+        } catch (const XmlError& e) {
+            fail_part(part, e);
+        } catch (const ZipError& e) {
+            fail_part(part, e);
+        }
+        sst.starts.push_back(sst.arena.size());
+    }
+    sst_ = std::move(sst);
+    return *sst_;
+}
+
+}  // namespace veltara::xlsx

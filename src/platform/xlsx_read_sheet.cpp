@@ -1,0 +1,564 @@
+#include "platform/xlsx_read_sheet.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+namespace veltara::xlsx {
+
+namespace {
+
+enum class ValueType { Number, Shared, Str, Inline, Bool, Error, IsoDate };
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool parse_uint(std::string_view s, std::size_t& out) {
+    s = trim(s);
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool parse_double(std::string_view s, double& out) {
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+// "2024-01-15", "2024-01-15T10:20:30", with optional fraction and zone, which are dropped.
+bool parse_iso_date(std::string_view s, DateTime& out) {
+    s = trim(s);
+    auto num = [&](std::size_t at, std::size_t len, int& v) {
+        if (at + len > s.size()) return false;
+        auto r = std::from_chars(s.data() + at, s.data() + at + len, v);
+        return r.ec == std::errc() && r.ptr == s.data() + at + len;
+    };
+    DateTime d{};
+    if (!num(0, 4, d.year) || s.size() < 10 || s[4] != '-' || !num(5, 2, d.month) || s[7] != '-' ||
+        !num(8, 2, d.day))
+        return false;
+    if (s.size() > 10) {
+        if (s[10] != 'T' && s[10] != ' ') return false;
+        if (!num(11, 2, d.hour) || s.size() < 19 || s[13] != ':' || !num(14, 2, d.minute) || s[16] != ':' ||
+            !num(17, 2, d.second))
+            return false;
+    }
+    if (!d.valid()) return false;
+    out = d;
+    return true;
+}
+
+// "%Y-%m-%d %H:%M:%S" without printf, which dominates otherwise.
+std::string iso_text(const DateTime& d) {
+    char b[19];
+    auto put = [&](int at, int v, int width) {
+        for (int k = width - 1; k >= 0; --k) {
+            b[at + k] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+    };
+    put(0, d.year, 4);
+    b[4] = '-';
+    put(5, d.month, 2);
+    b[7] = '-';
+    put(8, d.day, 2);
+    b[10] = ' ';
+    put(11, d.hour, 2);
+    b[13] = ':';
+    put(14, d.minute, 2);
+    b[16] = ':';
+    put(17, d.second, 2);
+    return std::string(b, 19);
+}
+
+std::string cell_label(std::size_t row, std::size_t col) {
+    std::string s = column_letters(col);
+    if (row) s += std::to_string(row);
+    return s;
+}
+
+bool ident_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// At f[i]: an optional '$' and 1-3 letters (a column) or 1-7 digits (a row).
+// Returns the end, or i when there is none.
+std::size_t match_part(std::string_view f, std::size_t i, bool letters, bool& anchored, long long& value) {
+    std::size_t j = i;
+    anchored = j < f.size() && f[j] == '$';
+    if (anchored) ++j;
+    std::size_t k = j;
+    long long v = 0;
+    while (k < f.size() && (letters ? is_letter(f[k]) : is_digit(f[k])) && k - j < (letters ? 3u : 7u)) {
+        v = letters ? v * 26 + ((f[k] | 0x20) - 'a' + 1) : v * 10 + (f[k] - '0');
+        ++k;
+    }
+    if (k == j) return i;
+    value = v;
+    return k;
+}
+
+}  // namespace
+
+std::string shift_formula(std::string_view f, long long drow, long long dcol) {
+    std::string out;
+    out.reserve(f.size() + 8);
+    std::size_t i = 0;
+    auto col_text = [&](bool anchored, long long c, bool& bad) {
+        long long n = anchored ? c : c + dcol;
+        if (n < 1 || n > static_cast<long long>(kMaxCols)) bad = true;
+        return (anchored ? "$" : "") + (bad ? std::string() : column_letters(static_cast<std::size_t>(n - 1)));
+    };
+    auto row_text = [&](bool anchored, long long r, bool& bad) {
+        long long n = anchored ? r : r + drow;
+        if (n < 1 || n > static_cast<long long>(kMaxRows)) bad = true;
+        return (anchored ? "$" : "") + std::to_string(n);
+    };
+    while (i < f.size()) {
+        char c = f[i];
+        if (c == '"' || c == '\'' || c == '[') {
+            char close = c == '[' ? ']' : c;
+            std::size_t j = i + 1;
+            while (j < f.size()) {
+                if (f[j] == close) {
+                    if (close != ']' && j + 1 < f.size() && f[j + 1] == close) {
+                        j += 2;  // a doubled quote inside the text
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, f.size());
+            out.append(f.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        bool at_start = i == 0 || !ident_char(f[i - 1]);
+        if (at_start && (c == '$' || is_letter(c) || is_digit(c))) {
+            // The whole identifier-like run, to see what it is.
+            std::size_t end = i;
+            while (end < f.size() && (ident_char(f[end]) || f[end] == '$' || f[end] == ':')) ++end;
+            bool a1 = false, a2 = false;
+            long long v1 = 0, v2 = 0;
+            std::size_t p = match_part(f, i, true, a1, v1);
+            std::size_t q = p > i ? match_part(f, p, false, a2, v2) : i;
+            bool followed_ok = [&](std::size_t k) {
+                return k >= f.size() || (!ident_char(f[k]) && f[k] != '(' && f[k] != '!' && f[k] != '$');
+            }(q);
+            if (p > i && q > p && followed_ok) {
+                // A cell reference.
+                bool bad = false;
+                std::string ref = col_text(a1, v1, bad) + row_text(a2, v2, bad);
+                out += bad ? "#REF!" : ref;
+                i = q;
+                continue;
+            }
+            // Whole columns (A:C) or whole rows (1:3).
+            for (bool letters : {true, false}) {
+                long long x1 = 0, x2 = 0;
+                bool b1 = false, b2 = false;
+                std::size_t e1 = match_part(f, i, letters, b1, x1);
+                if (e1 == i || e1 >= f.size() || f[e1] != ':') continue;
+                std::size_t e2 = match_part(f, e1 + 1, letters, b2, x2);
+                if (e2 == e1 + 1 || (e2 < f.size() && (ident_char(f[e2]) || f[e2] == '(' || f[e2] == '!'))) continue;
+                bool bad = false;
+                std::string ref = letters ? col_text(b1, x1, bad) + ":" + col_text(b2, x2, bad)
+                                          : row_text(b1, x1, bad) + ":" + row_text(b2, x2, bad);
+                out += bad ? "#REF!" : ref;
+                i = e2;
+                goto next;
+            }
+            // A name, a function or a number: copied as it stands.
+            {
+                std::size_t j = i;
+                while (j < f.size() && (ident_char(f[j]) || f[j] == '$')) ++j;
+                out.append(f.substr(i, j - i));
+                i = j;
+            }
+        next:
+            (void)end;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return out;
+}
+
+bool parse_ref_parts(std::string_view ref, std::size_t& col, std::size_t& row) {
+    std::size_t i = 0;
+    if (i < ref.size() && ref[i] == '$') ++i;
+    std::size_t c = 0, letters = 0;
+    while (i < ref.size()) {
+        char ch = ref[i];
+        if (ch >= 'A' && ch <= 'Z') c = c * 26 + static_cast<std::size_t>(ch - 'A' + 1);
+        else if (ch >= 'a' && ch <= 'z') c = c * 26 + static_cast<std::size_t>(ch - 'a' + 1);
+        else break;
+        if (++letters > 3) return false;
+        ++i;
+    }
+    if (letters == 0) return false;
+    if (i < ref.size() && ref[i] == '$') ++i;
+    std::size_t r = 0, digits = 0;
+    while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9') {
+        r = r * 10 + static_cast<std::size_t>(ref[i] - '0');
+        if (++digits > 7) return false;
+        ++i;
+    }
+    if (i != ref.size()) return false;
+    if (c > kMaxCols || r > kMaxRows || (digits > 0 && r == 0)) return false;
+    col = c - 1;
+    row = r;
+    return true;
+}
+
+void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetReadContext& ctx,
+                       const std::function<bool(RowView)>& fn) {
+    using Tok = XmlScanner::Token;
+    XmlScanner x(src, buffer);
+    const CellMode mode = ctx.mode;
+
+    std::vector<Cell> cells;
+    cells.reserve(64);
+    std::string vbuf, fbuf, isbuf, scratch;
+
+    bool in_data = false;
+    // Row state.
+    bool in_row = false;
+    std::size_t row_no = 0, last_row = 0;
+    bool row_has_value = false;
+    std::size_t next_col = 0;
+    // Cell state.
+    bool in_cell = false;
+    std::size_t col = 0;
+    std::size_t style = 0;
+    ValueType vt = ValueType::Number;
+    bool have_v = false, have_is = false;
+    int in_v = 0, in_f = 0, in_t = 0, in_rph = 0;
+    // Shared formulas: the master cell's text and place, by shared index.
+    struct SharedMaster {
+        std::string text;
+        std::size_t row = 0, col = 0;
+    };
+    std::unordered_map<std::size_t, SharedMaster> shared_masters;
+    bool f_shared = false;
+    std::size_t f_si = 0;
+
+    auto finish_cell = [&]() {
+        Cell value;
+        std::size_t cur_row = row_no ? row_no : last_row + 1;
+        if (mode == CellMode::Formula && f_shared && !fbuf.empty()) {
+            shared_masters[f_si] = SharedMaster{fbuf, cur_row, col};
+        }
+        const SharedMaster* master = nullptr;
+        if (mode == CellMode::Formula && f_shared && fbuf.empty()) {
+            auto it = shared_masters.find(f_si);
+            if (it != shared_masters.end()) master = &it->second;
+        }
+        if (mode == CellMode::Formula && !fbuf.empty()) {
+            value = Cell("=" + fbuf);
+        } else if (master) {
+            value = Cell("=" + shift_formula(master->text, static_cast<long long>(cur_row) - static_cast<long long>(master->row),
+                                             static_cast<long long>(col) - static_cast<long long>(master->col)));
+        } else {
+            switch (vt) {
+                case ValueType::Error:
+                    break;
+                case ValueType::Shared: {
+                    if (!have_v || trim(vbuf).empty()) break;
+                    std::size_t idx = 0;
+                    if (!parse_uint(vbuf, idx) || !ctx.strings || idx >= ctx.strings->size())
+                        throw XmlError("cell " + cell_label(row_no, col) + " points to shared string '" +
+                                       vbuf.substr(0, 32) + "', which does not exist");
+                    value = Cell(std::string(ctx.strings->at(idx)));
+                    break;
+                }
+                case ValueType::Str:
+                    if (!have_v) break;
+                    unescape_stored_string(vbuf);
+                    value = Cell(std::string(vbuf));
+                    break;
+                case ValueType::Inline:
+                    if (have_is) {
+                        unescape_stored_string(isbuf);
+                        value = Cell(std::string(isbuf));
+                    } else if (have_v) {
+                        value = Cell(std::string(vbuf));
+                    }
+                    break;
+                case ValueType::Bool: {
+                    if (!have_v) break;
+                    auto v = trim(vbuf);
+                    bool b;
+                    if (v == "1" || v == "true") b = true;
+                    else if (v == "0" || v == "false") b = false;
+                    else throw XmlError("cell " + cell_label(row_no, col) + " holds no logical value");
+                    value = mode == CellMode::Text ? Cell(b ? "True" : "False") : Cell::boolean(b);
+                    break;
+                }
+                case ValueType::IsoDate: {
+                    if (!have_v || trim(vbuf).empty()) break;
+                    DateTime d;
+                    if (!parse_iso_date(vbuf, d))
+                        throw XmlError("cell " + cell_label(row_no, col) + " holds no date");
+                    value = mode == CellMode::Text ? Cell(iso_text(d)) : Cell(d);
+                    break;
+                }
+                case ValueType::Number: {
+                    if (!have_v || trim(vbuf).empty()) break;
+                    double d;
+                    if (!parse_double(vbuf, d))
+                        throw XmlError("cell " + cell_label(row_no, col) + " holds no number");
+                    if (ctx.styles && ctx.styles->is_date(static_cast<std::uint32_t>(style))) {
+                        if (auto dt = DateTime::from_excel_serial(d, ctx.date1904)) {
+                            value = mode == CellMode::Text ? Cell(iso_text(*dt)) : Cell(*dt);
+                            break;
+                        }
+                    }
+                    value = mode == CellMode::Text ? Cell(number_to_text(d)) : Cell(d);
+                    break;
+                }
+            }
+        }
+        if (value.missing()) return;
+        if (cells.size() <= col) cells.resize(col + 1);
+        cells[col] = std::move(value);
+        row_has_value = true;
+    };
+
+    for (;;) {
+        Tok tok = x.next();
+        if (tok == Tok::Eof) return;
+        if (tok == Tok::Start) {
+            std::size_t depth = x.depth();
+            std::string_view name = x.name();
+            if (!in_data) {
+                if (depth == 2 && name == "sheetData") in_data = true;
+                else if (depth == 2) x.skip_element();
+                continue;
+            }
+            if (in_cell) {
+                if (name == "v") {
+                    in_v = 1;
+                    have_v = true;
+                    vbuf.clear();
+                } else if (name == "f") {
+                    in_f = 1;
+                    fbuf.clear();
+                    std::string_view raw;
+                    f_shared = x.attr("t", raw) && raw == "shared" && x.attr("si", raw) && parse_uint(raw, f_si);
+                } else if (name == "is") {
+                    have_is = true;
+                } else if (name == "rPh") {
+                    ++in_rph;
+                } else if (name == "t" && have_is && !in_rph) {
+                    in_t = 1;
+                }
+                continue;
+            }
+            if (in_row) {
+                if (name != "c" || depth != 4) {
+                    x.skip_element();
+                    continue;
+                }
+                in_cell = true;
+                vt = ValueType::Number;
+                style = 0;
+                have_v = have_is = false;
+                f_shared = false;
+                vbuf.clear();
+                fbuf.clear();
+                isbuf.clear();
+                in_rph = 0;
+                std::string_view raw;
+                if (x.attr("r", raw) && !raw.empty()) {
+                    std::size_t r = 0;
+                    if (!parse_ref_parts(raw, col, r))
+                        throw XmlError("a malformed or out-of-range cell reference '" +
+                                       std::string(raw.substr(0, 32)) + "'");
+                    if (row_no == 0 && r != 0) {
+                        if (r <= last_row) throw XmlError("rows are not in ascending order");
+                        row_no = r;
+                    }
+                } else {
+                    col = next_col;
+                    if (col >= kMaxCols) throw XmlError("a row with more than 16384 cells");
+                }
+                next_col = col + 1;
+                if (x.attr("s", raw)) {
+                    if (!parse_uint(raw, style)) style = 0;
+                }
+                if (x.attr("t", raw)) {
+                    if (raw == "s") vt = ValueType::Shared;
+                    else if (raw == "str") vt = ValueType::Str;
+                    else if (raw == "inlineStr") vt = ValueType::Inline;
+                    else if (raw == "b") vt = ValueType::Bool;
+                    else if (raw == "e") vt = ValueType::Error;
+                    else if (raw == "d") vt = ValueType::IsoDate;
+                    else vt = ValueType::Number;
+                }
+                if (x.self_closing()) {
+                    x.skip_element();
+                    in_cell = false;
+                }
+                continue;
+            }
+            if (depth == 3 && name == "row") {
+                in_row = true;
+                row_has_value = false;
+                next_col = 0;
+                cells.clear();
+                row_no = 0;
+                std::string_view raw;
+                if (x.attr("r", raw) && !raw.empty()) {
+                    if (!parse_uint(raw, row_no) || row_no == 0 || row_no > kMaxRows)
+                        throw XmlError("a row number out of range '" + std::string(raw.substr(0, 32)) + "'");
+                    if (row_no <= last_row) throw XmlError("rows are not in ascending order");
+                }
+                if (x.self_closing()) {
+                    // An empty (perhaps styled) row: nothing to give.
+                    x.skip_element();
+                    in_row = false;
+                    last_row = row_no ? row_no : last_row + 1;
+                }
+                continue;
+            }
+            x.skip_element();
+            continue;
+        }
+        if (tok == Tok::Text) {
+            if (!in_cell) continue;
+            if (in_v) x.append_text(vbuf);
+            else if (in_f) x.append_text(fbuf);
+            else if (in_t) x.append_text(isbuf);
+            continue;
+        }
+        // End.
+        if (!in_data) continue;
+        std::size_t depth = x.depth();
+        if (in_cell) {
+            if (depth == 3) {
+                in_cell = false;
+                finish_cell();
+            } else {
+                std::string_view name = x.name();
+                if (name == "v") in_v = 0;
+                else if (name == "f") in_f = 0;
+                else if (name == "t") in_t = 0;
+                else if (name == "rPh" && in_rph) --in_rph;
+            }
+            continue;
+        }
+        if (in_row && depth == 2) {
+            in_row = false;
+            if (row_no == 0) row_no = last_row + 1;
+            if (row_no > kMaxRows) throw XmlError("more than 1048576 rows");
+            last_row = row_no;
+            if (!row_has_value) continue;
+            while (!cells.empty() && cells.back().missing()) cells.pop_back();
+            if (!fn(RowView{row_no, cells})) return;
+            continue;
+        }
+        if (depth == 1) return;  // </sheetData>: the rest of the sheet holds no cells
+    }
+}
+
+}  // namespace veltara::xlsx
+
+namespace veltara::xlsx {
+
+namespace {
+
+std::optional<double> attr_double(const XmlScanner& x, std::string_view name) {
+    std::string_view raw;
+    double d;
+    if (x.attr(name, raw) && parse_double(raw, d)) return d;
+    return std::nullopt;
+}
+
+bool attr_true(const XmlScanner& x, std::string_view name) {
+    std::string_view raw;
+    return x.attr(name, raw) && (trim(raw) == "1" || trim(raw) == "true");
+}
+
+unsigned attr_level(const XmlScanner& x) {
+    std::string_view raw;
+    std::size_t v = 0;
+    if (x.attr("outlineLevel", raw) && parse_uint(raw, v)) return static_cast<unsigned>(std::min<std::size_t>(v, 7));
+    return 0;
+}
+
+}  // namespace
+
+SheetInfo stream_sheet_info(ByteSource& src, std::vector<char>& buffer) {
+    using Tok = XmlScanner::Token;
+    XmlScanner x(src, buffer);
+    SheetInfo info;
+    std::size_t last_row = 0;
+    bool pane_seen = false;
+    for (;;) {
+        Tok tok = x.next();
+        if (tok == Tok::Eof) break;
+        if (tok != Tok::Start) continue;
+        std::string_view name = x.name();
+        std::size_t depth = x.depth();
+        std::string_view raw;
+        if (depth == 4 && name == "pane" && !pane_seen) {
+            // The first sheet view's pane.
+            pane_seen = true;
+            if (x.attr("state", raw) && (raw == "frozen" || raw == "frozenSplit")) {
+                auto xs = attr_double(x, "xSplit").value_or(0), ys = attr_double(x, "ySplit").value_or(0);
+                if (xs >= 0 && ys >= 0 && xs < kMaxCols && ys < kMaxRows && (xs > 0 || ys > 0))
+                    info.frozen = CellRef{static_cast<std::size_t>(ys), static_cast<std::size_t>(xs)};
+            }
+        } else if (depth == 2 && name == "sheetFormatPr") {
+            info.default_row_height = attr_double(x, "defaultRowHeight");
+            info.default_column_width = attr_double(x, "defaultColWidth");
+        } else if (depth == 3 && name == "col") {
+            std::size_t lo = 0, hi = 0;
+            if (!x.attr("min", raw) || !parse_uint(raw, lo) || !x.attr("max", raw) || !parse_uint(raw, hi) || lo == 0 ||
+                hi < lo)
+                continue;
+            hi = std::min(hi, kMaxCols);
+            if (lo > hi) continue;
+            ColumnInfo c;
+            c.first = lo - 1;
+            c.last = hi - 1;
+            c.width = attr_double(x, "width");
+            c.hidden = attr_true(x, "hidden");
+            c.outline_level = attr_level(x);
+            info.columns.push_back(c);
+        } else if (depth == 3 && name == "row") {
+            std::size_t r = 0;
+            if (!x.attr("r", raw) || !parse_uint(raw, r)) r = last_row + 1;
+            if (r == 0 || r > kMaxRows) throw XmlError("a row number out of range");
+            last_row = r;
+            RowInfo ri;
+            ri.row = r - 1;
+            if (attr_true(x, "customHeight")) ri.height = attr_double(x, "ht");
+            ri.hidden = attr_true(x, "hidden");
+            ri.outline_level = attr_level(x);
+            if (ri.height || ri.hidden || ri.outline_level) info.rows.push_back(ri);
+            x.skip_element();
+        } else if (depth == 3 && name == "mergeCell") {
+            if (x.attr("ref", raw))
+                if (auto range = parse_range(raw)) info.merged.push_back(*range);
+        }
+    }
+    return info;
+}
+
+}  // namespace veltara::xlsx

@@ -1,0 +1,122 @@
+// XML of workbook parts.
+//
+// Big parts (sheets, shared strings) go through XmlScanner: a pull scanner
+// that reads the inflated part chunk by chunk into one reused buffer and
+// hands out one token at a time, checking well-formedness as it goes (tag
+// nesting, one root, entity and character references, UTF-8 of text). It
+// knows no DTD: a DOCTYPE anywhere is refused, so no entity can expand.
+// Small parts (workbook, relationships, styles) are parsed whole with pugixml
+// through load_small_part(), which refuses a DOCTYPE the same way.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace veltara::xlsx {
+
+// Malformed XML or a refused construct; carries no part name (callers add it).
+class XmlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the scanner pulls its bytes from (a zip entry, a string in tests).
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to n bytes, 0 at the end.
+    virtual std::size_t read(char* buf, std::size_t n) = 0;
+};
+
+class StringSource : public ByteSource {
+public:
+    explicit StringSource(std::string_view s) : s_(s) {}
+    std::size_t read(char* buf, std::size_t n) override;
+
+private:
+    std::string_view s_;
+};
+
+class XmlScanner {
+public:
+    enum class Token { Start, End, Text, Eof };
+
+    struct Attr {
+        std::string_view name;  // local name (prefix removed)
+        std::string_view raw;   // value as written, references not yet decoded
+    };
+
+    // `buffer` is reused between scanners (its capacity is kept).
+    XmlScanner(ByteSource& src, std::vector<char>& buffer);
+
+    Token next();
+
+    // For Start and End: the element's local name. For Start: whether it was
+    // written as <x/> (no End token follows), and its attributes.
+    std::string_view name() const { return name_; }
+    bool self_closing() const { return self_closing_; }
+    const std::vector<Attr>& attrs() const { return attrs_; }
+    // Raw value of the attribute with this local name, or nullptr-like empty
+    // view with found=false.
+    bool attr(std::string_view local, std::string_view& raw) const;
+    // Decoded attribute value (references resolved) appended to out.
+    static void decode_attr(std::string_view raw, std::string& out);
+
+    // For Text: the text decoded (references resolved, line ends normalised),
+    // appended to out.
+    void append_text(std::string& out) const;
+    // True when a Text token holds only white space.
+    bool text_is_space() const;
+
+    // Skips the rest of the element whose Start was just returned.
+    void skip_element();
+    std::size_t depth() const { return depth_; }
+
+    // Largest single token (a tag or a run of text) the scanner accepts.
+    static constexpr std::size_t kMaxToken = 64u << 20;
+
+private:
+    ByteSource& src_;
+    std::vector<char>& buf_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    bool started_ = false;
+    bool root_seen_ = false;
+    bool root_closed_ = false;
+
+    std::string_view name_;
+    bool self_closing_ = false;
+    std::vector<Attr> attrs_;
+    std::string_view text_;
+    bool text_cdata_ = false;
+    bool pending_end_ = false;  // an End token owed for <x/>
+
+    std::vector<std::string> stack_;  // qualified names of open elements
+    std::size_t depth_ = 0;
+
+    bool fill(std::size_t keep_from);
+    void check_prolog();
+    bool parse_start(std::size_t p, std::size_t& next);
+};
+
+// Decodes character content: entity and character references, CR LF and
+// lone CR to LF, UTF-8 checked. Throws XmlError.
+void decode_xml_text(std::string_view raw, std::string& out, bool cdata = false);
+
+// Parses a small part whole. Throws XmlError for malformed XML or a DOCTYPE.
+void load_small_part(pugi::xml_document& doc, const std::string& xml);
+
+// Local name of a pugixml node or attribute name ("r:id" -> "id").
+std::string_view local_name(const char* qualified);
+// First attribute with this local name (any prefix).
+pugi::xml_attribute attr_local(const pugi::xml_node& node, std::string_view local);
+// First child element with this local name (any prefix).
+pugi::xml_node child_local(const pugi::xml_node& node, std::string_view local);
+
+}  // namespace veltara::xlsx

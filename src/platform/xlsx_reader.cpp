@@ -1,0 +1,235 @@
+#include "platform/xlsx_reader.h"
+
+#include <algorithm>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/xlsx_read_package.h"
+#include "platform/xlsx_read_sheet.h"
+#include "platform/xlsx_read_xml.h"
+
+namespace veltara::xlsx {
+
+namespace {
+
+// A table of more cells than this (about 2 GB of cells) is refused rather
+// than exhausting the computer's memory; a full 1,048,576-row sheet of 47
+// columns still fits.
+constexpr std::size_t kMaxTableCells = 50'000'000;
+
+class EntrySource : public ByteSource {
+public:
+    explicit EntrySource(ZipEntryStream& s) : s_(s) {}
+    std::size_t read(char* buf, std::size_t n) override { return s_.read(buf, n); }
+
+private:
+    ZipEntryStream& s_;
+};
+
+// After this many data rows the table's final size is estimated, so that its
+// columns are allocated once instead of growing by doubling (every fresh
+// memory page costs time on first touch).
+constexpr std::size_t kEstimateAfterRows = 4096;
+
+// Reserves room for the rows the rest of the part will likely hold: the rows
+// so far scaled by the part's size over the bytes read so far. The sizes are
+// only a hint; they are bounded by what the entry may inflate to at all.
+void reserve_estimate(std::vector<Column>& cols, std::size_t rows, const ZipEntryStream& in) {
+    if (cols.empty() || in.inflated() == 0) return;
+    std::uint64_t total = std::min<std::uint64_t>(in.declared_size(), in.compressed_size() * kRatioLimit);
+    total = std::min(total, kMaxEntryBytes);
+    if (total <= in.inflated()) return;
+    double estimate = static_cast<double>(rows) * static_cast<double>(total) / static_cast<double>(in.inflated()) * 1.02;
+    double cap = std::min<double>(1048576.0, static_cast<double>(kMaxTableCells / cols.size()));
+    auto n = static_cast<std::size_t>(std::min(estimate, cap));
+    try {
+        for (auto& c : cols) c.reserve(n);
+    } catch (const std::bad_alloc&) {
+        // Only a hint: the columns grow as needed instead.
+    }
+}
+
+}  // namespace
+
+struct Reader::Impl {
+    Package pkg;
+    std::vector<std::string> names;
+    const ZipEntryStream* current = nullptr;  // the sheet part being streamed
+
+    explicit Impl(const std::filesystem::path& file) : pkg(file) {
+        for (const auto& s : pkg.sheets()) names.push_back(s.name);
+    }
+
+    const SheetEntry& sheet(std::string_view name) {
+        const SheetEntry* e = pkg.sheet(name);
+        if (!e)
+            throw XlsxError("В книге нет листа «" + std::string(name) + "»: " + pkg.label() + " (no such sheet)");
+        if (e->part.empty() || !pkg.has_part(e->part))
+            pkg.fail("the part of sheet '" + std::string(name) + "' is missing");
+        return *e;
+    }
+};
+
+Reader::Reader(const std::filesystem::path& file) : impl_(std::make_unique<Impl>(file)) {}
+Reader::~Reader() = default;
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+
+const std::vector<std::string>& Reader::sheet_names() const { return impl_->names; }
+
+bool Reader::has_sheet(std::string_view name) const { return impl_->pkg.sheet(name) != nullptr; }
+
+void Reader::for_each_row(std::string_view sheet, CellMode mode, const std::function<bool(RowView)>& fn) const {
+    Package& pkg = impl_->pkg;
+    const SheetEntry& e = impl_->sheet(sheet);
+    SheetReadContext ctx;
+    ctx.styles = &pkg.styles();
+    ctx.strings = &pkg.shared_strings();
+    ctx.date1904 = pkg.date1904();
+    ctx.mode = mode;
+    ZipEntryStream in = pkg.open_part(e.part);
+    EntrySource src(in);
+    struct Current {
+        const ZipEntryStream*& p;
+        ~Current() { p = nullptr; }
+    } current{impl_->current};
+    impl_->current = &in;
+    try {
+        stream_sheet_rows(src, pkg.buffer(), ctx, fn);
+    } catch (const XmlError& err) {
+        pkg.fail_part(e.part, err);
+    } catch (const ZipError& err) {
+        pkg.fail_part(e.part, err);
+    }
+}
+
+Table Reader::read_table(std::string_view sheet, CellMode mode, std::size_t header_row) const {
+    if (header_row == 0) header_row = 1;
+    std::vector<Cell> header;
+    std::vector<Column> cols;
+    std::size_t nrows = 0;
+    const std::string& label = impl_->pkg.label();
+    auto too_big = [&]() {
+        throw XlsxError("Лист «" + std::string(sheet) + "» слишком велик для чтения: " + label +
+                        " (more than 50 million cells)");
+    };
+    for_each_row(sheet, mode, [&](RowView r) {
+        if (r.number < header_row) return true;
+        if (r.number == header_row) {
+            header = std::move(r.cells);
+            return true;
+        }
+        std::size_t idx = r.number - header_row - 1;
+        std::size_t width = std::max(cols.size(), r.cells.size());
+        if (width > 0 && idx + 1 > kMaxTableCells / width) too_big();
+        if (nrows == kEstimateAfterRows && impl_->current) reserve_estimate(cols, nrows, *impl_->current);
+        while (cols.size() < r.cells.size()) cols.emplace_back(nrows);
+        for (std::size_t c = 0; c < cols.size(); ++c) {
+            Column& col = cols[c];
+            if (idx > nrows) col.resize(idx);
+            if (c < r.cells.size()) col.push_back(std::move(r.cells[c]));
+            else col.emplace_back();
+        }
+        nrows = idx + 1;
+        return true;
+    });
+    std::size_t width = std::max(cols.size(), header.size());
+    if (width > 0 && nrows > kMaxTableCells / width) too_big();
+    while (cols.size() < width) cols.emplace_back(nrows);
+    std::vector<std::string> names = name_header(header, width);
+    Table t;
+    for (std::size_t c = 0; c < width; ++c) t.insert_column(c, std::move(names[c]), std::move(cols[c]));
+    return t;
+}
+
+std::vector<std::string> Reader::read_header(std::string_view sheet, std::size_t header_row) const {
+    if (header_row == 0) header_row = 1;
+    std::vector<Cell> header;
+    for_each_row(sheet, CellMode::Text, [&](RowView r) {
+        if (r.number == header_row) header = std::move(r.cells);
+        return r.number < header_row;
+    });
+    return name_header(header, header.size());
+}
+
+SheetInfo Reader::read_sheet_info(std::string_view sheet) const {
+    Package& pkg = impl_->pkg;
+    const SheetEntry& e = impl_->sheet(sheet);
+    ZipEntryStream in = pkg.open_part(e.part);
+    EntrySource src(in);
+    try {
+        return stream_sheet_info(src, pkg.buffer());
+    } catch (const XmlError& err) {
+        pkg.fail_part(e.part, err);
+    } catch (const ZipError& err) {
+        pkg.fail_part(e.part, err);
+    }
+}
+
+std::vector<std::string> name_header(const std::vector<Cell>& cells, std::size_t width) {
+    std::vector<std::string> names(width);
+    for (std::size_t i = 0; i < width; ++i) {
+        const Cell* c = i < cells.size() ? &cells[i] : nullptr;
+        if (!c || c->empty_or_missing()) names[i] = "Unnamed: " + std::to_string(i);
+        else names[i] = c->to_text();
+    }
+    // A repeated name gets ".1", ".2", ...; a suffixed name that the header
+    // already holds as a real name is passed over, so real names stay as written.
+    std::unordered_set<std::string> real(names.begin(), names.end());
+    std::unordered_set<std::string> used;
+    std::unordered_map<std::string, std::size_t> next_suffix;
+    for (auto& n : names) {
+        if (used.insert(n).second) continue;
+        std::size_t& k = next_suffix[n];
+        if (k == 0) k = 1;
+        std::string cand;
+        for (;;) {
+            cand = n + "." + std::to_string(k++);
+            if (!real.count(cand) && !used.count(cand)) break;
+        }
+        used.insert(cand);
+        n = std::move(cand);
+    }
+    return names;
+}
+
+std::optional<CellRef> parse_cell_ref(std::string_view a1) {
+    std::size_t col = 0, row = 0;
+    if (!parse_ref_parts(a1, col, row) || row == 0) return std::nullopt;
+    return CellRef{row - 1, col};
+}
+
+std::optional<Range> parse_range(std::string_view a1) {
+    auto colon = a1.find(':');
+    if (colon == std::string_view::npos) {
+        auto c = parse_cell_ref(a1);
+        if (!c) return std::nullopt;
+        return Range{*c, *c};
+    }
+    auto a = parse_cell_ref(a1.substr(0, colon));
+    auto b = parse_cell_ref(a1.substr(colon + 1));
+    if (!a || !b) return std::nullopt;
+    return Range{CellRef{std::min(a->row, b->row), std::min(a->col, b->col)},
+                 CellRef{std::max(a->row, b->row), std::max(a->col, b->col)}};
+}
+
+std::string column_letters(std::size_t col) {
+    std::string s;
+    std::size_t n = col + 1;
+    while (n > 0) {
+        s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+        n = (n - 1) / 26;
+    }
+    return s;
+}
+
+std::optional<std::size_t> column_index(std::string_view letters) {
+    std::size_t col = 0, row = 0;
+    if (!parse_ref_parts(letters, col, row) || row != 0) return std::nullopt;
+    return col;
+}
+
+std::string cell_name(CellRef ref) { return column_letters(ref.col) + std::to_string(ref.row + 1); }
+
+}  // namespace veltara::xlsx
