@@ -115,6 +115,7 @@ std::filesystem::path temp_name_for(const std::filesystem::path& file) {
 // Sheet
 
 void Sheet::set(std::size_t row, std::size_t col, Cell value, StyleId style) {
+    if (!formulas_.empty()) formulas_.erase({row, col});
     if (value.missing() && style < 0) {
         // Nothing to keep: the cell is removed.
         if (row >= rows_.size()) return;
@@ -123,6 +124,10 @@ void Sheet::set(std::size_t row, std::size_t col, Cell value, StyleId style) {
         if (it != r.end() && it->col == col) r.erase(it);
         return;
     }
+    put(row, col, std::move(value), style);
+}
+
+void Sheet::put(std::size_t row, std::size_t col, Cell value, StyleId style) {
     if (row >= rows_.size()) rows_.resize(row + 1);
     cols_used_ = std::max(cols_used_, col + 1);
     auto& r = rows_[row];
@@ -137,6 +142,44 @@ void Sheet::set(std::size_t row, std::size_t col, Cell value, StyleId style) {
     } else {
         r.insert(it, Entry{col, std::move(value), style});
     }
+}
+
+void Sheet::set_formula(std::size_t row, std::size_t col, std::string formula, Cell cached, StyleId style) {
+    if (!formula.empty() && formula.front() == '=') formula.erase(0, 1);
+    put(row, col, std::move(cached), style);
+    formulas_[{row, col}] = std::move(formula);
+}
+
+void Sheet::set_array_formula(const MergedRange& range, std::string formula, Cell cached, StyleId style) {
+    set_formula(range.first_row, range.first_col, std::move(formula), std::move(cached), style);
+    arrays_[{range.first_row, range.first_col}] = range;
+}
+
+const std::string* Sheet::formula(std::size_t row, std::size_t col) const {
+    auto it = formulas_.find({row, col});
+    return it == formulas_.end() ? nullptr : &it->second;
+}
+
+void Sheet::set_row_options(std::size_t row, const RowOptions& options) { row_options_[row] = options; }
+
+void Sheet::add_column_options(const ColumnOptions& options) {
+    column_options_.push_back(options);
+    if (options.last < options.first) std::swap(column_options_.back().first, column_options_.back().last);
+}
+
+void Sheet::set_default_row_height(double height, bool hide_unused) {
+    default_row_height_ = height;
+    hide_unused_rows_ = hide_unused;
+}
+
+void Sheet::set_default_column_width(double width) { default_col_width_ = width; }
+
+void Sheet::add_merged_range(const MergedRange& range) { merged_.push_back(range); }
+
+void Sheet::set_hyperlink(std::size_t row, std::size_t col, Hyperlink link) { links_[{row, col}] = std::move(link); }
+
+void Sheet::set_comment(std::size_t row, std::size_t col, Comment comment) {
+    comments_[{row, col}] = std::move(comment);
 }
 
 void Sheet::set_style(std::size_t row, std::size_t col, StyleId style) {
@@ -248,6 +291,12 @@ const CellStyle& Workbook::style(StyleId id) const { return styles_.at(static_ca
 
 namespace {
 
+// libxlsxwriter reads 0 as "no colour"; black has its own value.
+lxw_color_t lxw_rgb(std::uint32_t rgb) {
+    std::uint32_t c = rgb & LXW_COLOR_MASK;
+    return c == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : static_cast<lxw_color_t>(c);
+}
+
 // The lxw_format objects of one save: one per style used, and one more per
 // style that carries a date (the date number format added).
 class FormatCache {
@@ -269,7 +318,7 @@ public:
         auto i = static_cast<std::size_t>(id);
         const CellStyle& st = styles_[i];
         // A style with its own number format serves dates as it stands.
-        bool dated = is_date && st.num_format.empty();
+        bool dated = is_date && st.num_format.empty() && st.num_format_id == 0;
         lxw_format*& slot = dated ? dated_[i] : plain_[i];
         if (!slot) slot = make(st, dated);
         return slot;
@@ -278,31 +327,78 @@ public:
 private:
     lxw_format* make(const CellStyle& st, bool dated) {
         lxw_format* f = workbook_add_format(wb_);
-        if (st.font_color) {
-            std::uint32_t c = *st.font_color & LXW_COLOR_MASK;
-            // libxlsxwriter reads 0 as "no colour"; black has its own value.
-            format_set_font_color(f, c == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : static_cast<lxw_color_t>(c));
-        }
-        if (st.fill_color) {
-            std::uint32_t c = *st.fill_color & LXW_COLOR_MASK;
+        if (st.font_color) format_set_font_color(f, lxw_rgb(*st.font_color));
+        FillPattern pattern = st.pattern;
+        if (pattern == FillPattern::None && st.fill_color) pattern = FillPattern::Solid;
+        if (pattern == FillPattern::Solid) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_fg_color(f, c == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : static_cast<lxw_color_t>(c));
+            if (st.fill_color && st.fill_bg_color) {
+                // libxlsxwriter swaps the two colours of a solid fill when both are given.
+                format_set_bg_color(f, lxw_rgb(*st.fill_color));
+                format_set_fg_color(f, lxw_rgb(*st.fill_bg_color));
+            } else if (st.fill_color) {
+                format_set_fg_color(f, lxw_rgb(*st.fill_color));
+            } else if (st.fill_bg_color) {
+                format_set_bg_color(f, lxw_rgb(*st.fill_bg_color));
+            }
+        } else if (pattern != FillPattern::None) {
+            format_set_pattern(f, static_cast<std::uint8_t>(pattern));
+            if (st.fill_color) format_set_fg_color(f, lxw_rgb(*st.fill_color));
+            if (st.fill_bg_color) format_set_bg_color(f, lxw_rgb(*st.fill_bg_color));
         }
         if (st.bold) format_set_bold(f);
+        if (!st.font_name.empty()) format_set_font_name(f, st.font_name.c_str());
+        if (st.font_size > 0 && st.font_size < 410) format_set_font_size(f, st.font_size);
+        if (st.italic) format_set_italic(f);
+        if (st.underline != Underline::None) format_set_underline(f, static_cast<std::uint8_t>(st.underline));
+        if (st.strike) format_set_font_strikeout(f);
+        if (st.script == FontScript::Superscript) format_set_font_script(f, LXW_FONT_SUPERSCRIPT);
+        if (st.script == FontScript::Subscript) format_set_font_script(f, LXW_FONT_SUBSCRIPT);
+        auto side = [&](const BorderSide& b, void (*set_style)(lxw_format*, std::uint8_t),
+                        void (*set_color)(lxw_format*, lxw_color_t)) {
+            if (b.style == BorderStyle::None) return;
+            set_style(f, static_cast<std::uint8_t>(b.style));
+            if (b.color) set_color(f, lxw_rgb(*b.color));
+        };
+        side(st.left, format_set_left, format_set_left_color);
+        side(st.right, format_set_right, format_set_right_color);
+        side(st.top, format_set_top, format_set_top_color);
+        side(st.bottom, format_set_bottom, format_set_bottom_color);
+        if (st.diagonal.style != BorderStyle::None && (st.diagonal_up || st.diagonal_down)) {
+            format_set_diag_type(f, st.diagonal_up && st.diagonal_down ? LXW_DIAGONAL_BORDER_UP_DOWN
+                                    : st.diagonal_up                   ? LXW_DIAGONAL_BORDER_UP
+                                                                       : LXW_DIAGONAL_BORDER_DOWN);
+            format_set_diag_border(f, static_cast<std::uint8_t>(st.diagonal.style));
+            if (st.diagonal.color) format_set_diag_color(f, lxw_rgb(*st.diagonal.color));
+        }
         switch (st.halign) {
             case HAlign::General: break;
             case HAlign::Left: format_set_align(f, LXW_ALIGN_LEFT); break;
             case HAlign::Center: format_set_align(f, LXW_ALIGN_CENTER); break;
             case HAlign::Right: format_set_align(f, LXW_ALIGN_RIGHT); break;
+            case HAlign::Fill: format_set_align(f, LXW_ALIGN_FILL); break;
+            case HAlign::Justify: format_set_align(f, LXW_ALIGN_JUSTIFY); break;
+            case HAlign::CenterContinuous: format_set_align(f, LXW_ALIGN_CENTER_ACROSS); break;
+            case HAlign::Distributed: format_set_align(f, LXW_ALIGN_DISTRIBUTED); break;
         }
         switch (st.valign) {
             case VAlign::Bottom: break;
             case VAlign::Top: format_set_align(f, LXW_ALIGN_VERTICAL_TOP); break;
             case VAlign::Center: format_set_align(f, LXW_ALIGN_VERTICAL_CENTER); break;
+            case VAlign::Justify: format_set_align(f, LXW_ALIGN_VERTICAL_JUSTIFY); break;
+            case VAlign::Distributed: format_set_align(f, LXW_ALIGN_VERTICAL_DISTRIBUTED); break;
         }
         if (st.wrap) format_set_text_wrap(f);
+        if (st.indent > 0) format_set_indent(f, st.indent);
+        if (st.rotation != 0 && ((st.rotation >= -90 && st.rotation <= 90) || st.rotation == 270))
+            format_set_rotation(f, st.rotation);
+        if (st.shrink) format_set_shrink(f);
+        if (!st.locked) format_set_unlocked(f);
+        if (st.hidden) format_set_hidden(f);
         if (!st.num_format.empty())
             format_set_num_format(f, st.num_format.c_str());
+        else if (st.num_format_id > 0)
+            format_set_num_format_index(f, st.num_format_id);
         else if (dated)
             format_set_num_format(f, kDefaultDateFormat);
         return f;
@@ -315,7 +411,152 @@ private:
     lxw_format* default_date_ = nullptr;
 };
 
-// Writes the cells of one sheet, row by row (the order constant-memory mode needs).
+// Column width as libxlsxwriter takes it, from the width stored in the file.
+// libxlsxwriter adds Excel's cell padding (5 pixels of a 7-pixel digit) to
+// what it is given, so that padding is taken off first; whole widths then
+// come out exact.
+double lxw_width(double width) {
+    double w = std::isfinite(width) ? std::clamp(width, 0.0, 255.0) : LXW_DEF_COL_WIDTH;
+    constexpr double kPadding = 5.0 / 7.0;
+    if (w >= 1.0 + kPadding) w -= kPadding;
+    return w;
+}
+
+std::string cell_text(std::size_t row, std::size_t col) {
+    return std::to_string(row + 1) + ":" + std::to_string(col + 1);
+}
+
+// Everything of a sheet but its cells: columns, defaults, view, margins, and
+// (normal mode only) merged ranges and hyperlinks.
+void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats,
+                          const std::filesystem::path& file) {
+    for (const auto& [col, width] : sheet.column_widths())
+        worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), lxw_width(width), nullptr);
+
+    const double default_width = sheet.default_column_width() ? lxw_width(*sheet.default_column_width())
+                                                              : LXW_DEF_COL_WIDTH;
+    // Covered columns, to give the rest the default width.
+    std::vector<std::pair<std::size_t, std::size_t>> covered;
+    for (const auto& [col, width] : sheet.column_widths()) covered.emplace_back(col, col);
+    for (const auto& c : sheet.column_options()) {
+        if (c.first >= kMaxCols) continue;
+        const std::size_t last = std::min(c.last, kMaxCols - 1);
+        lxw_row_col_options opt{};
+        opt.hidden = c.hidden ? LXW_TRUE : LXW_FALSE;
+        opt.level = std::min<std::uint8_t>(c.level, 7);
+        opt.collapsed = c.collapsed ? LXW_TRUE : LXW_FALSE;
+        worksheet_set_column_opt(ws, static_cast<lxw_col_t>(c.first), static_cast<lxw_col_t>(last),
+                                 c.width ? lxw_width(*c.width) : default_width, nullptr, &opt);
+        covered.emplace_back(c.first, last);
+    }
+    if (sheet.default_column_width()) {
+        // libxlsxwriter writes no default column width of its own; the columns
+        // without a width get it as a range instead.
+        std::sort(covered.begin(), covered.end());
+        std::size_t next = 0;
+        auto gap = [&](std::size_t from, std::size_t to) {
+            worksheet_set_column(ws, static_cast<lxw_col_t>(from), static_cast<lxw_col_t>(to), default_width, nullptr);
+        };
+        for (const auto& [first, last] : covered) {
+            if (first > next) gap(next, first - 1);
+            next = std::max(next, last + 1);
+        }
+        if (next < kMaxCols) gap(next, kMaxCols - 1);
+    }
+
+    if (sheet.default_row_height() || sheet.hide_unused_rows()) {
+        double h = sheet.default_row_height().value_or(LXW_DEF_ROW_HEIGHT);
+        if (!std::isfinite(h) || h <= 0 || h > 409) h = LXW_DEF_ROW_HEIGHT;
+        worksheet_set_default_row(ws, h, sheet.hide_unused_rows() ? LXW_TRUE : LXW_FALSE);
+    }
+    if (sheet.tab_color()) worksheet_set_tab_color(ws, lxw_rgb(*sheet.tab_color()));
+    if (!sheet.summary_below() || !sheet.summary_right())
+        worksheet_outline_settings(ws, LXW_TRUE, sheet.summary_below() ? LXW_TRUE : LXW_FALSE,
+                                   sheet.summary_right() ? LXW_TRUE : LXW_FALSE, LXW_FALSE);
+    if (const auto& m = sheet.margins()) {
+        worksheet_set_margins(ws, m->left, m->right, m->top, m->bottom);
+        // The header and footer margins go with the (empty) header and footer.
+        lxw_header_footer_options hopt{};
+        hopt.margin = m->header;
+        worksheet_set_header_opt(ws, "", &hopt);
+        lxw_header_footer_options fopt{};
+        fopt.margin = m->footer;
+        worksheet_set_footer_opt(ws, "", &fopt);
+    }
+    if (const auto& fp = sheet.frozen_panes(); fp && (fp->rows > 0 || fp->cols > 0) && fp->rows < kMaxRows &&
+                                                 fp->cols < kMaxCols) {
+        worksheet_freeze_panes_opt(ws, static_cast<lxw_row_t>(fp->rows), static_cast<lxw_col_t>(fp->cols),
+                                   static_cast<lxw_row_t>(std::clamp(fp->top_row, fp->rows, kMaxRows - 1)),
+                                   static_cast<lxw_col_t>(std::clamp(fp->left_col, fp->cols, kMaxCols - 1)), 0);
+    }
+
+    std::size_t bad_merges = 0;
+    for (const auto& m : sheet.merged_ranges()) {
+        // The value stays in the first cell, written with the cells.
+        lxw_error err = worksheet_merge_range(ws, static_cast<lxw_row_t>(m.first_row),
+                                              static_cast<lxw_col_t>(m.first_col), static_cast<lxw_row_t>(m.last_row),
+                                              static_cast<lxw_col_t>(m.last_col), "", nullptr);
+        if (err != LXW_NO_ERROR) ++bad_merges;
+    }
+    if (bad_merges > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " + std::to_string(bad_merges) +
+                            " merged range(s) Excel cannot hold were left out");
+
+    std::size_t bad_links = 0;
+    std::string url;
+    for (const auto& [at, link] : sheet.hyperlinks()) {
+        const auto [r, c] = at;
+        if (r >= kMaxRows || c >= kMaxCols) continue;
+        if (!link.url.empty()) {
+            url = link.url;
+            if (!link.location.empty()) url += "#" + link.location;
+        } else if (!link.location.empty()) {
+            url = "internal:" + link.location;
+        } else {
+            continue;
+        }
+        // The cell's own value and format are written over it with the cells.
+        const Cell* v = sheet.get(r, c);
+        const std::string shown = v && v->is_text() ? v->text() : std::string();
+        lxw_error err = worksheet_write_url_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), url.c_str(),
+                                                formats.get(sheet.style_at(r, c), false), shown.c_str(),
+                                                link.tooltip.empty() ? nullptr : link.tooltip.c_str());
+        if (err != LXW_NO_ERROR) ++bad_links;
+    }
+    if (bad_links > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " + std::to_string(bad_links) +
+                            " hyperlink(s) Excel cannot hold (too long, or more than 65530 on the sheet) were left "
+                            "out; their cells keep their values");
+}
+
+// A formula cell with the result saved with it, when there is one.
+lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t r, const Sheet::Entry& e,
+                             const std::string& f, FormatCache& formats) {
+    const Cell& v = e.value;
+    const auto row = static_cast<lxw_row_t>(r);
+    const auto col = static_cast<lxw_col_t>(e.col);
+    lxw_format* fmt = formats.get(e.style, v.is_date());
+    std::optional<double> number;
+    if (v.is_number() && std::isfinite(v.number())) number = v.number();
+    if (v.is_date() && v.date().valid() && v.date().year >= 1900) number = v.date().to_excel_serial();
+    if (v.is_bool()) number = v.boolean_value() ? 1.0 : 0.0;
+
+    const auto& arrays = sheet.array_formulas();
+    if (auto it = arrays.find({r, e.col}); it != arrays.end()) {
+        const MergedRange& m = it->second;
+        const auto lr = static_cast<lxw_row_t>(std::max(m.last_row, r));
+        const auto lc = static_cast<lxw_col_t>(std::max(m.last_col, e.col));
+        if (number) return worksheet_write_array_formula_num(ws, row, col, lr, lc, f.c_str(), fmt, *number);
+        return worksheet_write_array_formula(ws, row, col, lr, lc, f.c_str(), fmt);
+    }
+    if (number) return worksheet_write_formula_num(ws, row, col, f.c_str(), fmt, *number);
+    if (v.is_text() && v.text().size() <= kMaxTextChars)
+        return worksheet_write_formula_str(ws, row, col, f.c_str(), fmt, v.text().c_str());
+    return worksheet_write_formula(ws, row, col, f.c_str(), fmt);
+}
+
+// Writes the cells of one sheet, row by row (the order constant-memory mode
+// needs), each row's options before its cells.
 void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, const std::filesystem::path& file) {
     if (sheet.row_count() > kMaxRows)
         throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
@@ -324,24 +565,44 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, co
         throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
                                                " больше столбцов, чем помещается в лист Excel (16 384)"));
 
-    for (const auto& [col, width] : sheet.column_widths()) {
-        double w = std::isfinite(width) ? std::clamp(width, 0.0, 255.0) : LXW_DEF_COL_WIDTH;
-        // Widths are those stored in the file. libxlsxwriter adds Excel's cell
-        // padding (5 pixels of a 7-pixel digit) to what it is given, so that
-        // padding is taken off first; whole widths then come out exact.
-        constexpr double kPadding = 5.0 / 7.0;
-        if (w >= 1.0 + kPadding) w -= kPadding;
-        worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), w, nullptr);
-    }
+    write_sheet_settings(ws, sheet, formats, file);
+
+    const double default_height = sheet.default_row_height().value_or(LXW_DEF_ROW_HEIGHT);
+    const auto& row_opts = sheet.row_options();
+    auto next_opt = row_opts.begin();
+    std::size_t last_row = sheet.row_count();
+    if (!row_opts.empty()) last_row = std::max(last_row, std::min(row_opts.rbegin()->first + 1, kMaxRows));
+    const bool has_formulas = sheet.formula_count() > 0;
 
     std::size_t truncated = 0;
     std::string buffer;
-    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
+    for (std::size_t r = 0; r < last_row; ++r) {
         const auto row = static_cast<lxw_row_t>(r);
+        if (next_opt != row_opts.end() && next_opt->first == r) {
+            const RowOptions& o = next_opt->second;
+            lxw_row_col_options opt{};
+            opt.hidden = o.hidden ? LXW_TRUE : LXW_FALSE;
+            opt.level = std::min<std::uint8_t>(o.level, 7);
+            opt.collapsed = o.collapsed ? LXW_TRUE : LXW_FALSE;
+            double h = o.height.value_or(default_height);
+            if (!std::isfinite(h) || h < 0 || h > 409) h = default_height;
+            worksheet_set_row_opt(ws, row, h, nullptr, &opt);
+            ++next_opt;
+        }
         for (const auto& e : sheet.row_entries(r)) {
             const auto col = static_cast<lxw_col_t>(e.col);
             const Cell& v = e.value;
             lxw_error err = LXW_NO_ERROR;
+            if (has_formulas) {
+                if (const std::string* f = sheet.formula(r, e.col)) {
+                    err = write_formula_cell(ws, sheet, r, e, *f, formats);
+                    if (err != LXW_NO_ERROR)
+                        throw SaveError(save_failure(file, "формулу в ячейке " + cell_text(r, e.col) + " листа " +
+                                                               in_quotes(sheet.name()) + " не удалось записать: " +
+                                                               lxw_strerror(err)));
+                    continue;
+                }
+            }
             switch (v.kind()) {
                 case Cell::Kind::Missing:
                     err = worksheet_write_blank(ws, row, col, formats.get(e.style, false));
@@ -392,6 +653,25 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, co
     if (truncated > 0)
         VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " + std::to_string(truncated) +
                             " text cell(s) longer than 32767 characters were cut to that length");
+
+    // Comments (normal mode only).
+    std::size_t bad_comments = 0;
+    for (const auto& [at, comment] : sheet.comments()) {
+        const auto [r, c] = at;
+        if (r >= kMaxRows || c >= kMaxCols) continue;
+        std::string text = comment.text;
+        if (text.size() > kMaxTextChars && utf8_length(text) > kMaxTextChars)
+            text.resize(utf8_prefix_bytes(text, kMaxTextChars));
+        std::string author = comment.author;
+        lxw_comment_options opt{};
+        if (!author.empty()) opt.author = author.data();
+        if (worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text.c_str(), &opt) !=
+            LXW_NO_ERROR)
+            ++bad_comments;
+    }
+    if (bad_comments > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " +
+                            std::to_string(bad_comments) + " comment(s) could not be written");
 }
 
 }  // namespace
@@ -429,7 +709,11 @@ void Workbook::save(const std::filesystem::path& file) const {
 
     try {
         lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
+        // Constant memory keeps big plain sheets cheap; merged ranges,
+        // comments, hyperlinks and array formulas need the normal mode.
+        const bool streamable =
+            std::all_of(sheets_.begin(), sheets_.end(), [](const auto& s) { return s->streamable(); });
+        options.constant_memory = streamable ? LXW_TRUE : LXW_FALSE;
         // The library's own row files go to the user's temporary folder: its
         // default on Windows is the root of the system drive, which ordinary
         // users may not write to.

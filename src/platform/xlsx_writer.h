@@ -1,6 +1,8 @@
 // Writing .xlsx workbooks: an in-memory workbook of ordered sheets, saved
 // through libxlsxwriter. Rows are written in order at save time, so large
-// sheets go out in libxlsxwriter's constant-memory mode.
+// sheets go out in libxlsxwriter's constant-memory mode. A workbook that
+// needs what that mode cannot do (merged ranges, comments, hyperlinks, array
+// formulas) is written in the library's normal mode instead.
 #pragma once
 
 #include <cstddef>
@@ -25,22 +27,126 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class HAlign : std::uint8_t { General, Left, Center, Right };
-enum class VAlign : std::uint8_t { Bottom, Top, Center };
+enum class HAlign : std::uint8_t { General, Left, Center, Right, Fill, Justify, CenterContinuous, Distributed };
+enum class VAlign : std::uint8_t { Bottom, Top, Center, Justify, Distributed };
 
-// The few styles the tools use. Colours are 0xRRGGBB.
+// Border line styles, in the order of the file format (and of libxlsxwriter).
+enum class BorderStyle : std::uint8_t {
+    None, Thin, Medium, Dashed, Dotted, Thick, Double, Hair,
+    MediumDashed, DashDot, MediumDashDot, DashDotDot, MediumDashDotDot, SlantDashDot
+};
+
+// Fill patterns, in the order of the file format (and of libxlsxwriter).
+enum class FillPattern : std::uint8_t {
+    None, Solid, MediumGray, DarkGray, LightGray, DarkHorizontal, DarkVertical, DarkDown, DarkUp,
+    DarkGrid, DarkTrellis, LightHorizontal, LightVertical, LightDown, LightUp, LightGrid, LightTrellis,
+    Gray125, Gray0625
+};
+
+enum class Underline : std::uint8_t { None, Single, Double, SingleAccounting, DoubleAccounting };
+enum class FontScript : std::uint8_t { Baseline, Superscript, Subscript };
+
+struct BorderSide {
+    BorderStyle style = BorderStyle::None;
+    std::optional<std::uint32_t> color;  // nullopt = automatic
+    bool operator==(const BorderSide&) const = default;
+};
+
+// A cell style. Colours are 0xRRGGBB; nullopt means automatic / none. The
+// first fields are the few the tools use; the rest serve copies of existing
+// sheets and keep their defaults otherwise.
 struct CellStyle {
     std::optional<std::uint32_t> font_color;
-    std::optional<std::uint32_t> fill_color;  // solid fill
+    std::optional<std::uint32_t> fill_color;  // solid fill, or the pattern's foreground when `pattern` is set
     bool bold = false;
     HAlign halign = HAlign::General;
     VAlign valign = VAlign::Bottom;
     bool wrap = false;
     std::string num_format;  // "" = general; dates get "yyyy-mm-dd hh:mm:ss" unless set
+
+    // Font.
+    std::string font_name;   // "" = the workbook's default font
+    double font_size = 0;    // points; 0 = default
+    bool italic = false;
+    Underline underline = Underline::None;
+    bool strike = false;
+    FontScript script = FontScript::Baseline;
+    // Fill: None with `fill_color` set means solid.
+    FillPattern pattern = FillPattern::None;
+    std::optional<std::uint32_t> fill_bg_color;
+    // Borders.
+    BorderSide left, right, top, bottom;
+    BorderSide diagonal;
+    bool diagonal_up = false;
+    bool diagonal_down = false;
+    // Number format by built-in id (1..163), used when `num_format` is "".
+    std::uint8_t num_format_id = 0;
+    // Alignment details.
+    std::uint8_t indent = 0;
+    std::int16_t rotation = 0;  // degrees -90..90 (negative: downwards), 270 = stacked letters
+    bool shrink = false;
+    // Protection (takes effect only on a protected sheet).
+    bool locked = true;
+    bool hidden = false;
+
     bool operator==(const CellStyle&) const = default;
 };
 
 using StyleId = int;  // -1 = no style
+
+// Sheet-level settings for copies of existing sheets. Rows and columns are
+// counted from 0.
+struct RowOptions {
+    std::optional<double> height;  // points; nullopt = the sheet's default
+    bool hidden = false;
+    std::uint8_t level = 0;        // outline level 0..7
+    bool collapsed = false;
+    bool operator==(const RowOptions&) const = default;
+};
+
+struct ColumnOptions {
+    std::size_t first = 0;
+    std::size_t last = 0;          // inclusive
+    std::optional<double> width;   // as stored in the file; nullopt = default
+    bool hidden = false;
+    std::uint8_t level = 0;
+    bool collapsed = false;
+    bool operator==(const ColumnOptions&) const = default;
+};
+
+// Page margins in inches.
+struct Margins {
+    double left = 0.7, right = 0.7, top = 0.75, bottom = 0.75, header = 0.3, footer = 0.3;
+    bool operator==(const Margins&) const = default;
+};
+
+// Frozen panes: `rows` rows and `cols` columns stay in place; the scrolled
+// part starts at (top_row, left_col).
+struct FrozenPanes {
+    std::size_t rows = 0, cols = 0;
+    std::size_t top_row = 0, left_col = 0;
+    bool operator==(const FrozenPanes&) const = default;
+};
+
+struct MergedRange {
+    std::size_t first_row = 0, first_col = 0, last_row = 0, last_col = 0;
+    bool operator==(const MergedRange&) const = default;
+};
+
+// A hyperlink: an external target (a URL or a file), a location inside a
+// workbook ("Лист2!A1"), or both.
+struct Hyperlink {
+    std::string url;
+    std::string location;
+    std::string tooltip;
+    bool operator==(const Hyperlink&) const = default;
+};
+
+struct Comment {
+    std::string author;
+    std::string text;
+    bool operator==(const Comment&) const = default;
+};
 
 class Sheet {
 public:
@@ -59,6 +165,54 @@ public:
     void set_column_width(std::size_t col, double width);
     std::optional<double> column_width(std::size_t col) const;
 
+    // A formula cell: its text as written in the file (a leading "=" is
+    // dropped), kept unchanged, and the result last saved with it (missing
+    // when unknown; Excel recalculates on opening).
+    void set_formula(std::size_t row, std::size_t col, std::string formula, Cell cached = Cell(), StyleId style = -1);
+    // An array formula over a range, its text in the range's first cell.
+    void set_array_formula(const MergedRange& range, std::string formula, Cell cached = Cell(), StyleId style = -1);
+    // Formula text of a cell, or nullptr.
+    const std::string* formula(std::size_t row, std::size_t col) const;
+    std::size_t formula_count() const { return formulas_.size(); }
+
+    void set_row_options(std::size_t row, const RowOptions& options);
+    const std::map<std::size_t, RowOptions>& row_options() const { return row_options_; }
+    // Column ranges should not overlap each other nor columns given a width
+    // by set_column_width.
+    void add_column_options(const ColumnOptions& options);
+    const std::vector<ColumnOptions>& column_options() const { return column_options_; }
+
+    // Default row height in points; `hide_unused` hides every row not written.
+    void set_default_row_height(double height, bool hide_unused = false);
+    std::optional<double> default_row_height() const { return default_row_height_; }
+    bool hide_unused_rows() const { return hide_unused_rows_; }
+    // Width of every column without a width of its own.
+    void set_default_column_width(double width);
+    std::optional<double> default_column_width() const { return default_col_width_; }
+
+    void set_tab_color(std::uint32_t rgb) { tab_color_ = rgb; }
+    std::optional<std::uint32_t> tab_color() const { return tab_color_; }
+    // Where the outline buttons sit (the file's summaryBelow / summaryRight).
+    void set_outline_summary(bool below, bool right) { summary_below_ = below; summary_right_ = right; }
+    bool summary_below() const { return summary_below_; }
+    bool summary_right() const { return summary_right_; }
+    void set_margins(const Margins& m) { margins_ = m; }
+    const std::optional<Margins>& margins() const { return margins_; }
+    void set_frozen_panes(const FrozenPanes& f) { frozen_ = f; }
+    const std::optional<FrozenPanes>& frozen_panes() const { return frozen_; }
+
+    // Ranges of at least two cells; the value stays in the first cell.
+    void add_merged_range(const MergedRange& range);
+    const std::vector<MergedRange>& merged_ranges() const { return merged_; }
+    void set_hyperlink(std::size_t row, std::size_t col, Hyperlink link);
+    const std::map<std::pair<std::size_t, std::size_t>, Hyperlink>& hyperlinks() const { return links_; }
+    void set_comment(std::size_t row, std::size_t col, Comment comment);
+    const std::map<std::pair<std::size_t, std::size_t>, Comment>& comments() const { return comments_; }
+    const std::map<std::pair<std::size_t, std::size_t>, MergedRange>& array_formulas() const { return arrays_; }
+
+    // Whether libxlsxwriter's constant-memory mode can write this sheet.
+    bool streamable() const { return merged_.empty() && links_.empty() && comments_.empty() && arrays_.empty(); }
+
     std::size_t row_count() const { return rows_.size(); }      // highest row used + 1
     std::size_t col_count() const { return cols_used_; }        // highest column used + 1
 
@@ -76,6 +230,25 @@ private:
     std::vector<std::vector<Entry>> rows_;
     std::map<std::size_t, double> widths_;
     std::size_t cols_used_ = 0;
+
+    std::map<std::pair<std::size_t, std::size_t>, std::string> formulas_;
+    std::map<std::pair<std::size_t, std::size_t>, MergedRange> arrays_;  // by first cell
+    std::map<std::size_t, RowOptions> row_options_;
+    std::vector<ColumnOptions> column_options_;
+    std::optional<double> default_row_height_;
+    bool hide_unused_rows_ = false;
+    std::optional<double> default_col_width_;
+    std::optional<std::uint32_t> tab_color_;
+    bool summary_below_ = true;
+    bool summary_right_ = true;
+    std::optional<Margins> margins_;
+    std::optional<FrozenPanes> frozen_;
+    std::vector<MergedRange> merged_;
+    std::map<std::pair<std::size_t, std::size_t>, Hyperlink> links_;
+    std::map<std::pair<std::size_t, std::size_t>, Comment> comments_;
+
+    // Stores a cell even when it holds nothing (a formula without a result).
+    void put(std::size_t row, std::size_t col, Cell value, StyleId style);
 };
 
 class Workbook {
@@ -106,6 +279,9 @@ public:
     // Cells Excel cannot hold as they are: text over 32767 characters is cut to
     // that length (logged as a warning), a date before 1900 is written as its
     // text "%Y-%m-%d %H:%M:%S", NaN as an empty cell, infinities as "inf"/"-inf".
+    // A hyperlink Excel cannot hold (a URL over 2079 characters, a location
+    // over 255, more than 65530 links on a sheet) is left out and the cell
+    // keeps its value (logged as a warning).
     void save(const std::filesystem::path& file) const;
 
 private:

@@ -4,5 +4,6 @@
 #pragma once
 
 #include "support/support_functions_convert.h"
+#include "support/support_functions_copy.h"
 #include "support/support_functions_names.h"
 #include "support/support_functions_write.h"

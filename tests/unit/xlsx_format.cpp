@@ -258,10 +258,15 @@ TEST(XlsxFormat, SheetSettingsFormulasLinksAndCommentsSurvive) {
     EXPECT_EQ(*l.frozen, (FrozenPanes{1, 2, 1, 2}));
 
     if (test::have_soffice()) {
-        auto csv = test::soffice_convert(file, "csv:Text - txt - csv (StarCalc):44,34,76", dir.path());
-        ASSERT_FALSE(csv.empty()) << "LibreOffice could not open the file";
-        EXPECT_NE(csv.find("объединено"), std::string::npos) << csv;
-        EXPECT_NE(csv.find("6"), std::string::npos) << csv;
+        // LibreOffice opens it and saves it again with what it understood.
+        std::filesystem::create_directory(dir / "lo");
+        ASSERT_FALSE(test::soffice_convert(file, "xlsx", dir / "lo").empty()) << "LibreOffice could not open the file";
+        Reader lo(dir / "lo" / "settings.xlsx");
+        Table t = lo.read_table("Лист1", CellMode::Text, 1);
+        // Row 4 of the sheet is data row 3; A4 holds the sum, B4 twice Лист2!A1.
+        EXPECT_EQ(t.at(2, 0).to_text(), "6");
+        EXPECT_EQ(t.at(2, 1).to_text(), "10");
+        EXPECT_EQ(t.at(6, 0).to_text(), "объединено");
     }
 }
 

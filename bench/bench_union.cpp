@@ -1,0 +1,144 @@
+// Union of 200 workbooks of 3 styled sheets each into one workbook, against a
+// baseline measured in the same run: reading every sheet's values with our
+// reader and writing them all, unstyled, into one workbook (the floor any
+// union must pay; python3-openpyxl is not used here, the union being ours
+// only).
+//
+// Usage: bench_union [files] [rows per sheet]
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "bench_common.h"
+#include "core/folders.h"
+#include "core/messages.h"
+#include "platform/xlsx_reader.h"
+#include "platform/xlsx_writer.h"
+#include "tables/union_file_xlsx.h"
+
+using namespace veltara;
+
+namespace {
+
+void reset_peak_rss() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+}
+
+// A filled-in form: a merged title, a framed bold header on a fill, numbers
+// with formats, a formula column, a comment, a link, set heights and widths,
+// frozen header.
+void make_book(const fs::path& file, std::size_t rows, std::size_t seed) {
+    xlsx::Workbook wb(false);
+    xlsx::CellStyle title;
+    title.bold = true;
+    title.font_size = 14;
+    title.halign = xlsx::HAlign::Center;
+    xlsx::CellStyle head;
+    head.bold = true;
+    head.fill_color = 0xDDEBF7;
+    head.wrap = true;
+    head.left.style = head.right.style = head.top.style = head.bottom.style = xlsx::BorderStyle::Thin;
+    xlsx::CellStyle money = head;
+    money.bold = false;
+    money.fill_color.reset();
+    money.num_format = "#,##0.00";
+    xlsx::CellStyle text = money;
+    text.num_format.clear();
+    const xlsx::StyleId s_title = wb.add_style(title), s_head = wb.add_style(head), s_money = wb.add_style(money),
+                        s_text = wb.add_style(text);
+    for (int n = 1; n <= 3; ++n) {
+        xlsx::Sheet& s = wb.add_sheet("Лист" + std::to_string(n));
+        s.set(0, 0, Cell("Отчет класса " + std::to_string(seed % 11 + 1) + "А, лист " + std::to_string(n)), s_title);
+        s.add_merged_range(xlsx::MergedRange{0, 0, 0, 7});
+        s.set_row_options(0, xlsx::RowOptions{24.0, false, 0, false});
+        const char* header[] = {"ФИО", "Класс", "Сумма", "Доплата", "Итого", "Примечание", "Телефон", "Адрес"};
+        for (std::size_t c = 0; c < 8; ++c) s.set(1, c, Cell(header[c]), s_head);
+        for (std::size_t r = 2; r < rows + 2; ++r) {
+            s.set(r, 0, Cell("Иванов Иван Иванович " + std::to_string(r)), s_text);
+            s.set(r, 1, Cell(std::to_string(1 + r % 11) + "А"), s_text);
+            s.set(r, 2, Cell(static_cast<double>(1000 + r * 7 % 500)), s_money);
+            s.set(r, 3, Cell(static_cast<double>(r % 100)), s_money);
+            s.set_formula(r, 4, "C" + std::to_string(r + 1) + "+D" + std::to_string(r + 1),
+                          Cell(static_cast<double>(1000 + r * 7 % 500 + r % 100)), s_money);
+            if (r % 5 == 0) s.set(r, 5, Cell("примечание"), s_text);
+            s.set(r, 6, Cell(79000000000.0 + static_cast<double>(r)), s_text);
+            s.set(r, 7, Cell("г. Город, ул. Улица, д. " + std::to_string(r % 300)), s_text);
+        }
+        s.set_comment(1, 0, xlsx::Comment{"Завуч", "Проверить список"});
+        s.set_hyperlink(2, 7, xlsx::Hyperlink{"https://example.org/", "", ""});
+        s.add_column_options(xlsx::ColumnOptions{0, 0, 32.0, false, 0, false});
+        s.add_column_options(xlsx::ColumnOptions{1, 6, 12.0, false, 0, false});
+        s.add_column_options(xlsx::ColumnOptions{7, 7, 40.0, false, 0, false});
+        s.set_frozen_panes(xlsx::FrozenPanes{2, 1, 2, 1});
+        s.set_tab_color(0x70AD47);
+    }
+    wb.save(file);
+}
+
+struct Result {
+    double seconds = 0;
+    double peak_mib = 0;
+};
+
+Result run_union(const fs::path& data, const fs::path& out) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    reset_peak_rss();
+    RecordingSink sink;
+    auto t0 = std::chrono::steady_clock::now();
+    union_file_xlsx::union_files_xlsx(path_text(data), path_text(out), sink);
+    Result r{bench::seconds_since(t0), bench::peak_rss_mib()};
+    if (sink.messages.size() != 1 || sink.messages[0].text != union_file_xlsx::kDoneMessage) {
+        std::fprintf(stderr, "union failed: %s\n", sink.messages.empty() ? "no message" : sink.messages[0].text.c_str());
+        std::exit(1);
+    }
+    return r;
+}
+
+// Every sheet's values read and written unstyled into one workbook.
+Result run_plain(const fs::path& data, const fs::path& out) {
+    reset_peak_rss();
+    auto t0 = std::chrono::steady_clock::now();
+    xlsx::Workbook wb(false);
+    std::size_t k = 0;
+    for (const auto& file : union_file_xlsx::source_files(path_text(data))) {
+        xlsx::Reader reader(file);
+        for (const auto& name : reader.sheet_names()) {
+            xlsx::Sheet& s = wb.add_sheet("s" + std::to_string(++k));
+            reader.for_each_row(name, xlsx::CellMode::Formula, [&](xlsx::RowView v) {
+                for (std::size_t c = 0; c < v.cells.size(); ++c)
+                    if (!v.cells[c].missing()) s.set(v.number - 1, c, v.cells[c]);
+                return true;
+            });
+        }
+    }
+    wb.save(out);
+    return {bench::seconds_since(t0), bench::peak_rss_mib()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t files = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+    const std::size_t rows = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
+    const fs::path root = fs::temp_directory_path() / ("veltara_bench_union_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const fs::path data = root / "data";
+    fs::create_directories(data / "sub");
+    auto t0 = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < files; ++i)
+        make_book((i % 2 ? data / "sub" : data) / ("Класс " + std::to_string(i) + ".xlsx"), rows, i);
+    std::printf("inputs: %zu workbooks x 3 styled sheets x %zu rows, made in %.2f s\n", files, rows,
+                bench::seconds_since(t0));
+
+    Result plain = run_plain(data, root / "plain.xlsx");
+    Result uni = run_union(data, root / "out");
+    std::printf("%-34s %9s %12s %8s\n", "", "seconds", "peak MiB", "ratio");
+    std::printf("%-34s %9.2f %12.1f %8.2f\n", "baseline: values only, unstyled", plain.seconds, plain.peak_mib, 1.0);
+    std::printf("%-34s %9.2f %12.1f %8.2f\n", "union_files_xlsx (full formatting)", uni.seconds, uni.peak_mib,
+                plain.seconds > 0 ? uni.seconds / plain.seconds : 0.0);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}

@@ -1,0 +1,60 @@
+#include "support/support_functions_copy.h"
+
+#include <vector>
+
+namespace veltara::support_functions {
+
+xlsx::SheetLayout copy_cells(xlsx::FormatReader& source, std::string_view sheet, xlsx::Workbook& target_book,
+                             xlsx::Sheet& target) {
+    const std::vector<xlsx::CellStyle>& styles = source.styles();
+    // Source xf -> style of the target workbook, made on first use.
+    std::vector<xlsx::StyleId> style_of(styles.size(), -2);
+    auto target_style = [&](const xlsx::FormattedCell& c) -> xlsx::StyleId {
+        if (!c.styled || c.xf >= styles.size()) return -1;
+        xlsx::StyleId& id = style_of[c.xf];
+        if (id == -2) id = target_book.add_style(styles[c.xf]);
+        return id;
+    };
+
+    xlsx::SheetLayout layout = source.read_sheet(sheet, [&](xlsx::FormattedCell&& c) {
+        const xlsx::StyleId style = target_style(c);
+        if (c.array_range) {
+            target.set_array_formula(*c.array_range, std::move(c.formula), std::move(c.value), style);
+        } else if (!c.formula.empty()) {
+            target.set_formula(c.row, c.col, std::move(c.formula), std::move(c.value), style);
+        } else {
+            target.set(c.row, c.col, std::move(c.value), style);
+        }
+    });
+    for (auto& [at, link] : layout.hyperlinks) target.set_hyperlink(at.row, at.col, link);
+    for (auto& [at, comment] : layout.comments) target.set_comment(at.row, at.col, comment);
+    return layout;
+}
+
+void copy_sheet_attributes(const xlsx::SheetLayout& source, xlsx::Sheet& target) {
+    if (source.default_row_height || source.zero_height)
+        target.set_default_row_height(source.default_row_height.value_or(15.0), source.zero_height);
+    if (source.default_col_width) target.set_default_column_width(*source.default_col_width);
+    if (source.tab_color) target.set_tab_color(*source.tab_color);
+    target.set_outline_summary(source.summary_below, source.summary_right);
+    for (const auto& m : source.merged) target.add_merged_range(m);
+    if (source.margins) target.set_margins(*source.margins);
+    if (source.frozen) target.set_frozen_panes(*source.frozen);
+    for (const auto& [row, options] : source.rows) target.set_row_options(row, options);
+    for (const auto& c : source.columns) {
+        // Range, width and hidden flag; the outline level stays behind.
+        xlsx::ColumnOptions copy;
+        copy.first = c.first;
+        copy.last = c.last;
+        copy.width = c.width;
+        copy.hidden = c.hidden;
+        target.add_column_options(copy);
+    }
+}
+
+void copy_sheet(xlsx::FormatReader& source, std::string_view sheet, xlsx::Workbook& target_book, xlsx::Sheet& target) {
+    xlsx::SheetLayout layout = copy_cells(source, sheet, target_book, target);
+    copy_sheet_attributes(layout, target);
+}
+
+}  // namespace veltara::support_functions

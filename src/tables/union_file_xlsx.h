@@ -1,0 +1,53 @@
+// The union of every sheet of every workbook in a folder tree into one
+// workbook, one sheet per source sheet, values, formulas and formatting kept.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/messages.h"
+
+namespace veltara::union_file_xlsx {
+
+inline constexpr const char* kDoneMessage = "Обработка завершена.";
+inline constexpr const char* kPathMessage =
+    "Слишком длинный путь. Выберите в качестве конечной папку в корне диска или на рабочем столе";
+inline constexpr const char* kFileOpenMessage = "Закройте все файлы созданные Вельтарой";
+inline constexpr const char* kBadFileMessage = "Не удалось обработать файл. Возможно файл поврежден";
+inline constexpr const char* kAloneSheet = "alone_sheet";
+inline constexpr const char* kColumnFile = "Название файла";
+inline constexpr const char* kColumnDescription = "Описание ошибки";
+
+// Characters of a file name stem kept in a short name.
+inline constexpr std::size_t kShortNameChars = 23;
+inline constexpr std::size_t kMaxSheetNameChars = 31;
+
+// Gathers the workbooks below `data_folder` into "Свод {current_time}.xlsx" in
+// `end_folder`. Reports its outcome in a message box.
+void union_files_xlsx(const std::string& data_folder, const std::string& end_folder, MessageSink& sink);
+
+// The source files: every file below the folder, top-down (a folder's own
+// files, then each sub-folder with everything below it), whose name ends with
+// ".xlsx" or ".xlsm" (exactly, lower case) and does not begin with "~$". A
+// missing or unreadable folder has none.
+std::vector<std::filesystem::path> source_files(const std::string& data_folder);
+
+// The file name before the first ".xlsx" or ".xlsm", blanks at both ends removed.
+std::string file_stem(const std::string& file_name);
+
+// The stem with each of [ ] ' + ( ) < > : " ? * | \ / and the blank (and any
+// control character) replaced by "_", cut to its first 23 characters.
+std::string short_name(const std::string& stem);
+
+// The name of the n-th sheet of a workbook with short name `base`: base, "_"
+// and n. When that is longer than a sheet name may be, the base is cut so
+// that the suffix fits; when it equals a name `taken` already (letter case
+// not counting, as in Excel), "~2", "~3", ... is appended until it is free,
+// again cutting the base to fit.
+std::string result_sheet_name(const std::string& base, std::size_t n,
+                              const std::function<bool(const std::string&)>& taken);
+
+}  // namespace veltara::union_file_xlsx
