@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "core/folders.h"
@@ -24,10 +25,15 @@ constexpr const char* kFio = "ФИО";
 constexpr const char* kGroup = "Группа";
 constexpr const char* kNoNumber = "999";
 
+// A text made only of white space (any Unicode space, as a no-break space pasted from Word).
 bool blank_text(const Cell& c) {
     if (!c.is_text() || c.text().empty()) return false;
-    for (unsigned char ch : c.text())
-        if (!(ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f')) return false;
+    const auto u = icu::UnicodeString::fromUTF8(c.text());
+    for (int32_t i = 0; i < u.length();) {
+        UChar32 ch = u.char32At(i);
+        if (!u_isUWhiteSpace(ch)) return false;
+        i += U16_LENGTH(ch);
+    }
     return true;
 }
 
@@ -383,6 +389,9 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     // The ЕГИССО files from the register take their place here.
 
     ListOutputs lists = write_list_summaries(reg.pupils, out, current_time);
+    // The list sheets are the largest tables of the run; nothing after this
+    // step reads them until the social and contingent reports take them.
+    lists.list_sheets = DfMap();
     timer.mark("list summaries");
 
     write_register_workbook(reg, in.path_end_folder, current_time);

@@ -51,21 +51,22 @@ TEST(StandartReportRegister, BlankNamesEmptyRowsClassNumberAndLetter) {
     // Sheet rows 2..: an all-empty row, a pupil, a row of blanks as the name, a row without a name.
     auto cw = make_class({{}, pupil("Иванов Иван Иванович"),
                           pupil("   ", {{"Статус_Номер_класса", Cell("5а")}, {"Статус_Буква_класса", Cell()}}),
-                          {{"Телефон", Cell("123")}}});
+                          {{"Телефон", Cell("123")}}, pupil("\u00a0\t")});
     Register reg;
     ErrorTable errors;
     add_class_to_register(std::move(cw), 2, reg, errors);
-    ASSERT_EQ(reg.pupils.rows(), 2u);
+    ASSERT_EQ(reg.pupils.rows(), 3u);
     EXPECT_EQ(reg.pupils.name(0), "Класс_буква");
     EXPECT_EQ(reg.pupils.name(1), "Файл");
     EXPECT_EQ(column_texts(reg.pupils, "ФИО"),
-              (std::vector<std::string>{"Иванов Иван Иванович", "Строка 4 состоит из только из пробельных символов"}));
-    EXPECT_EQ(column_texts(reg.pupils, "Статус_Номер_класса"), (std::vector<std::string>{"5", "999"}));
+              (std::vector<std::string>{"Иванов Иван Иванович", "Строка 4 состоит из только из пробельных символов",
+                                        "Строка 6 состоит из только из пробельных символов"}));
+    EXPECT_EQ(column_texts(reg.pupils, "Статус_Номер_класса"), (std::vector<std::string>{"5", "999", "5"}));
     EXPECT_EQ(column_texts(reg.pupils, "Статус_Буква_класса"),
-              (std::vector<std::string>{"А", "Я неправильно заполнил букву класса"}));
+              (std::vector<std::string>{"А", "Я неправильно заполнил букву класса", "А"}));
     EXPECT_EQ(column_texts(reg.pupils, "Класс_буква"),
-              (std::vector<std::string>{"5 А", "999 Я неправильно заполнил букву класса"}));
-    EXPECT_EQ(column_texts(reg.pupils, "Файл"), (std::vector<std::string>{"5А", "5А"}));
+              (std::vector<std::string>{"5 А", "999 Я неправильно заполнил букву класса", "5 А"}));
+    EXPECT_EQ(column_texts(reg.pupils, "Файл"), (std::vector<std::string>{"5А", "5А", "5А"}));
     EXPECT_EQ(reg.number_of_classes, 1);
     EXPECT_EQ(errors.table.rows(), 0u);
 }
