@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "platform/xlsx_writer.h"
 
 #include <xlsxwriter.h>
@@ -16,39 +17,15 @@ namespace veltara::xlsx {
 
 namespace {
 
+using text::utf8_length;
+using text::utf8_prefix_bytes;
+using text::fold_case;
+
 constexpr const char* kDefaultDateFormat = "yyyy-mm-dd hh:mm:ss";
 constexpr std::size_t kMaxTextChars = 32767;  // Excel's limit for one cell
 constexpr std::size_t kMaxSheetNameChars = 31;
 constexpr std::size_t kMaxRows = 1048576;
 constexpr std::size_t kMaxCols = 16384;
-
-// Number of code points of UTF-8 text (continuation bytes are not counted).
-std::size_t utf8_length(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char ch : s)
-        if ((ch & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-// Byte length of the first `chars` code points of `s`.
-std::size_t utf8_prefix_bytes(std::string_view s, std::size_t chars) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (n == chars) return i;
-            ++n;
-        }
-    }
-    return s.size();
-}
-
-std::string fold_case(std::string_view s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .foldCase()
-        .toUTF8String(out);
-    return out;
-}
 
 std::string in_quotes(std::string_view s) { return "«" + std::string(s) + "»"; }
 

@@ -9,6 +9,7 @@
 #include <unicode/unistr.h>
 
 #include "core/folders.h"
+#include "core/text.h"
 #include "platform/xlsx_save_queue.h"
 #include "reports/processing_date.h"
 #include "reports/standart_report_svod.h"
@@ -255,9 +256,7 @@ private:
 }  // namespace
 
 bool is_date_column(const std::string& name) {
-    std::string lower;
-    icu::UnicodeString::fromUTF8(name).toLower().toUTF8String(lower);
-    return lower.find("дата") != std::string::npos;
+    return text::to_lower(name).find("дата") != std::string::npos;
 }
 
 namespace {

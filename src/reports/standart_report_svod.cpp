@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "reports/standart_report_svod.h"
 
 #include "platform/xlsx_save_queue.h"
@@ -22,35 +23,18 @@ namespace sf = support_functions;
 
 namespace {
 
+using text::utf8_prefix;
+using text::fold_case;
+
 constexpr const char* kParticipants = "Количество_участников";
 constexpr const char* kIndicator = "Показатель";
 constexpr const char* kValue = "Значение";
-
-// The first `chars` code points of UTF-8 text.
-std::string utf8_prefix(std::string_view s, std::size_t chars) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (n == chars) return std::string(s.substr(0, i));
-            ++n;
-        }
-    }
-    return std::string(s);
-}
 
 std::string replace_all(std::string s, std::string_view what, std::string_view with) {
     if (what.empty()) return s;
     for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + with.size()))
         s.replace(p, what.size(), with);
     return s;
-}
-
-std::string fold_case(std::string_view s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .foldCase()
-        .toUTF8String(out);
-    return out;
 }
 
 // A column of the table, or nullptr.

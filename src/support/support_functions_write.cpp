@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "support/support_functions_write.h"
 
 #include <algorithm>
@@ -7,46 +8,13 @@ namespace veltara::support_functions {
 
 namespace {
 
+using text::utf8_length;
+using text::utf8_prefix;
+using text::fold_case;
+
 constexpr const char* kTotalsMark = "Итого";
 constexpr std::size_t kSheetNameChars = 20;
 
-std::size_t utf8_length(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char ch : s)
-        if ((ch & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-// The first `chars` code points of UTF-8 text.
-std::string utf8_prefix(std::string_view s, std::size_t chars) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (n == chars) return std::string(s.substr(0, i));
-            ++n;
-        }
-    }
-    return std::string(s);
-}
-
-// Case folding that covers Cyrillic and every other script.
-std::string fold_case(std::string_view s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .foldCase()
-        .toUTF8String(out);
-    return out;
-}
-
-bool is_replaced_in_sheet_name(char c) {
-    switch (c) {
-        case '[': case ']': case '\'': case '+': case '(': case ')': case '<': case '>':
-        case ' ': case ':': case '"': case '?': case '*': case '|': case '\\': case '/':
-            return true;
-        default:
-            return false;
-    }
-}
 
 // The width of a column: its longest text plus 2; columns without text get 2.
 class WidthTracker {
@@ -86,10 +54,7 @@ xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_nam
 
 std::string big_dct_sheet_name(const std::string& key, std::size_t position, const std::vector<std::string>& used) {
     std::string name = utf8_prefix(key, kSheetNameChars);
-    // Every replaced character is ASCII, so bytes can be replaced in place
-    // without touching the letters around them.
-    for (char& c : name)
-        if (is_replaced_in_sheet_name(c)) c = '_';
+    text::replace_sheet_name_chars(name);
 
     std::vector<std::string> taken;
     taken.reserve(used.size());

@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "tables/union_file_xlsx.h"
 
 #include <algorithm>
@@ -17,31 +18,9 @@ namespace veltara::union_file_xlsx {
 
 namespace {
 
-std::size_t utf8_length(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char ch : s)
-        if ((ch & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-std::string utf8_prefix(std::string_view s, std::size_t chars) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (n == chars) return std::string(s.substr(0, i));
-            ++n;
-        }
-    }
-    return std::string(s);
-}
-
-std::string fold_case(std::string_view s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .foldCase()
-        .toUTF8String(out);
-    return out;
-}
+using text::utf8_length;
+using text::utf8_prefix;
+using text::fold_case;
 
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -144,14 +123,11 @@ std::string file_stem(const std::string& file_name) {
 
 std::string short_name(const std::string& stem) {
     std::string name = stem;
-    // Each replaced character is ASCII, so bytes are replaced in place. Control
-    // characters, which a file name may hold on some systems but a sheet name
-    // may not, go the same way.
-    for (char& c : name) {
-        if (std::string_view("[]'+()<> :\"?*|\\/").find(c) != std::string_view::npos ||
-            static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '_';
-    }
+    text::replace_sheet_name_chars(name);
+    // Control characters, which a file name may hold on some systems but a
+    // sheet name may not, go the same way.
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
     return utf8_prefix(name, kShortNameChars);
 }
 

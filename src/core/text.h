@@ -1,0 +1,27 @@
+// Small UTF-8 text helpers shared by the tools: lengths and prefixes counted in
+// characters (code points), and case folding for every script.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace veltara::text {
+
+// Number of characters of UTF-8 text.
+std::size_t utf8_length(std::string_view s);
+// Byte length of the first `chars` characters.
+std::size_t utf8_prefix_bytes(std::string_view s, std::size_t chars);
+// The first `chars` characters.
+std::string utf8_prefix(std::string_view s, std::size_t chars);
+// Case folding (Cyrillic and every other script): for comparing without regard to case.
+std::string fold_case(std::string_view s);
+// Lower case of the whole text.
+std::string to_lower(std::string_view s);
+
+// Replaces each of the characters a sheet name may not hold, and the few that
+// make names awkward, by "_": [ ] ' + ( ) < > space : " ? * | \ /.
+// The length does not change.
+void replace_sheet_name_chars(std::string& s);
+
+}  // namespace veltara::text
