@@ -297,7 +297,8 @@ std::optional<Table> read_event_sheet(const xlsx::Reader& reader, const char* sh
 }  // namespace
 
 void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors,
-                      MessageSink& sink, const std::function<void(ClassWorkbook&&)>& on_class) {
+                      MessageSink& sink, const std::function<void(const std::string&, Table&&)>& on_pupils,
+                      const std::function<void(std::optional<Table>&&, std::optional<Table>&&)>& on_events) {
     std::vector<fs::path> entries = list_folder(u8path(data_folder));
     for (const auto& entry : entries) {
         const std::string name = file_name_text(entry);
@@ -325,20 +326,21 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
             continue;
         }
 
-        ClassWorkbook cw;
-        cw.file = file;
+        Table soc;
         try {
-            cw.soc = reader->read_table(kSocSheet);
+            soc = reader->read_table(kSocSheet);
         } catch (const xlsx::XlsxError&) {
             errors.add(Cell(file), Cell(), rowtext::kCannotOpen, Cell());
             continue;
         }
-        if (!check_sheet_header(cw.soc.names(), ref.soc, file, kSocSheet, true, errors)) continue;
+        if (!check_sheet_header(soc.names(), ref.soc, file, kSocSheet, true, errors)) continue;
+        on_pupils(file, std::move(soc));
 
         // The event sheets: a stop on the first one stops the second as well.
-        cw.educ = read_event_sheet(*reader, kEducSheet, ref.educ, file, errors);
-        if (cw.educ) cw.other = read_event_sheet(*reader, kOtherSheet, ref.other, file, errors);
-        on_class(std::move(cw));
+        std::optional<Table> educ = read_event_sheet(*reader, kEducSheet, ref.educ, file, errors);
+        std::optional<Table> other;
+        if (educ) other = read_event_sheet(*reader, kOtherSheet, ref.other, file, errors);
+        on_events(std::move(educ), std::move(other));
     }
 }
 

@@ -174,8 +174,8 @@ Table join_events(Table events, const Table& pupils, const ClassValues& cv, cons
 
 }  // namespace
 
-void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& reg, ErrorTable& errors) {
-    Table& soc = cw.soc;
+void add_pupils_to_register(const std::string& file, Table soc, int checkbox_expelled, Register& reg,
+                            ErrorTable& errors) {
 
     // White-space names keep their row under a text that says where it was.
     {
@@ -190,7 +190,7 @@ void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& 
         soc = soc.filter_rows([&](std::size_t r) { return !fio[r].empty_or_missing(); });
     }
 
-    if (!soc.has("Файл")) soc.insert_column(0, "Файл", Column(soc.rows(), Cell(cw.file)));
+    if (!soc.has("Файл")) soc.insert_column(0, "Файл", Column(soc.rows(), Cell(file)));
 
     {
         auto& num = soc.col("Статус_Номер_класса");
@@ -225,16 +225,26 @@ void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& 
     reg.pupils.append(soc);
     ClassValues cv;
     if (soc.empty()) {
-        errors.add(Cell(cw.file), Cell(kSocSheet), empty_file_text(), Cell());
+        errors.add(Cell(file), Cell(kSocSheet), empty_file_text(), Cell());
     } else {
         ++reg.number_of_classes;
         cv = class_values(soc);
     }
+    reg.current = Register::CurrentClass{file, std::move(soc), std::move(cv)};
+}
 
-    if (cw.educ && !cw.educ->empty())
-        reg.educ_events.append(join_events(std::move(*cw.educ), soc, cv, cw.file, kEducSheet, errors));
-    if (cw.other && !cw.other->empty())
-        reg.other_events.append(join_events(std::move(*cw.other), soc, cv, cw.file, kOtherSheet, errors));
+void add_events_to_register(std::optional<Table> educ, std::optional<Table> other, Register& reg, ErrorTable& errors) {
+    const auto& cur = reg.current;
+    if (educ && !educ->empty())
+        reg.educ_events.append(join_events(std::move(*educ), cur.pupils, cur.values, cur.file, kEducSheet, errors));
+    if (other && !other->empty())
+        reg.other_events.append(join_events(std::move(*other), cur.pupils, cur.values, cur.file, kOtherSheet, errors));
+    reg.current = Register::CurrentClass{};
+}
+
+void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& reg, ErrorTable& errors) {
+    add_pupils_to_register(cw.file, std::move(cw.soc), checkbox_expelled, reg, errors);
+    add_events_to_register(std::move(cw.educ), std::move(cw.other), reg, errors);
 }
 
 namespace {
@@ -355,9 +365,14 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
 
     ErrorTable errors;
     Register reg;
-    scan_data_folder(in.data_folder, ref, errors, sink, [&](ClassWorkbook&& cw) {
-        add_class_to_register(std::move(cw), in.checkbox_expelled, reg, errors);
-    });
+    scan_data_folder(
+        in.data_folder, ref, errors, sink,
+        [&](const std::string& file, Table&& soc) {
+            add_pupils_to_register(file, std::move(soc), in.checkbox_expelled, reg, errors);
+        },
+        [&](std::optional<Table>&& educ, std::optional<Table>&& other) {
+            add_events_to_register(std::move(educ), std::move(other), reg, errors);
+        });
 
     timer.mark("scan and assembly");
     const std::string current_time = run_time_text();

@@ -54,6 +54,14 @@ struct Register {
     Table educ_events;
     Table other_events;
     int number_of_classes = 0;
+
+    // The class being added: its remaining pupils and class values, kept
+    // between its pupils and its events.
+    struct CurrentClass {
+        std::string file;
+        Table pupils;
+        ClassValues values;
+    } current;
 };
 
 std::string quoted_name(std::string_view s);
@@ -65,12 +73,21 @@ const char* empty_file_text();
 Reference check_reference(const std::string& etalon_file);
 bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& reference,
                         const std::string& file, const std::string& sheet, bool is_soc, ErrorTable& errors);
+// Walks the data folder. For every class workbook whose "Соцпаспорт" passes,
+// `on_pupils` gets that sheet; then its event sheets are checked and `on_events`
+// gets them (nullopt where a check stopped the work on the sheet).
 void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors, MessageSink& sink,
-                      const std::function<void(ClassWorkbook&&)>& on_class);
+                      const std::function<void(const std::string& file, Table&& soc)>& on_pupils,
+                      const std::function<void(std::optional<Table>&& educ, std::optional<Table>&& other)>& on_events);
 
-// Adds one class workbook to the register (white-space names, dropped rows,
-// "Файл", class number and letter, "Класс_буква", the counting filter, event
-// joins and group rows).
+// Adds the pupils of one class workbook to the register (white-space names,
+// dropped rows, "Файл", class number and letter, "Класс_буква", the counting
+// filter, "Пустой файл") and keeps the class as the current one.
+void add_pupils_to_register(const std::string& file, Table soc, int checkbox_expelled, Register& reg,
+                            ErrorTable& errors);
+// Joins the current class's event rows with its pupils; group rows follow.
+void add_events_to_register(std::optional<Table> educ, std::optional<Table> other, Register& reg, ErrorTable& errors);
+// Both steps for a whole class workbook.
 void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& reg, ErrorTable& errors);
 
 void write_no_pupils_errors(const ErrorTable& errors, const std::string& path_end_folder,

@@ -255,3 +255,27 @@ TEST(StandartReportScan, MissingDataFolderGivesThePathMessage) {
     ASSERT_EQ(run.sink.messages.size(), 1u);
     EXPECT_EQ(run.sink.messages[0].text.rfind("Перенесите файлы, конечную папку", 0), 0u);
 }
+
+TEST(StandartReportScan, HeaderOnlyAndBlankWorkbooks) {
+    ReportRun run;
+    write_reference(run.ref);
+    write_class(run.data / "7А.xlsx");
+    Sheets s;
+    test::write_workbook(run.data / "header.xlsx", {{kSocSheet, {header_cells(s.soc)}},
+                                                    {kEducSheet, {header_cells(s.educ)}},
+                                                    {kOtherSheet, {header_cells(s.other)}}});
+    test::write_workbook(run.data / "blank.xlsx", {{kSocSheet, {}}, {kEducSheet, {}}, {kOtherSheet, {}}});
+    run.go();
+    auto name = only_file_with_prefix(run.out, "Ошибки в файлах от ");
+    ASSERT_FALSE(name.empty());
+    auto rows = rows_by_file(xlsx::Reader(run.out / u8path(name)).read_table("Ошибки"));
+    const std::string no_data =
+        " Отсутствуют данные на листе.Это НЕВАЖНАЯ ОШИБКА, если в вашей школе не требуется заполнять этот лист.";
+    using R = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(rows["header"], (R{{"Соцпаспорт", "Пустой файл", ""},
+                                 {"Образовательные мероприятия", no_data, ""},
+                                 {"Прочие мероприятия", no_data, ""}}));
+    ASSERT_EQ(rows["blank"].size(), 1u);
+    EXPECT_EQ(rows["blank"][0][1],
+              "В файле на указанном листе не найдены указанные обязательные колонки. ДАННЫЕ ФАЙЛА НЕ ОБРАБОТАНЫ !!! ");
+}
