@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace veltara::xlsx {
 
@@ -24,6 +25,53 @@ bool parse_uint(std::string_view s, std::size_t& out) {
     if (s.empty()) return false;
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// Digits only, no blanks or sign: the common form of indexes and row numbers.
+bool parse_digits(std::string_view s, std::size_t& out) {
+    if (s.empty() || s.size() > 18) return false;
+    std::size_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<std::size_t>(c - '0');
+    }
+    out = v;
+    return true;
+}
+
+// Numbers that read back to exactly the text they are written as: an
+// optional '-', digits without a needless leading zero, an optional fraction
+// that does not end in '0' (and starts with a non-zero digit after a whole
+// part of 0), at most 15 significant digits, not "-0". Any such decimal is
+// the shortest text of the double nearest to it, and that text is written
+// without an exponent, so a sheet read as text keeps it as it stands.
+enum class PlainNumber { No, Integer, Decimal };
+
+PlainNumber plain_number(std::string_view s) {
+    std::size_t i = 0, n = s.size();
+    if (i < n && s[i] == '-') ++i;
+    std::size_t int0 = i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+    std::size_t int_digits = i - int0;
+    if (int_digits == 0 || int_digits > 15) return PlainNumber::No;
+    const bool zero_whole = s[int0] == '0';
+    if (zero_whole && int_digits > 1) return PlainNumber::No;
+    if (i == n) return zero_whole && int0 > 0 ? PlainNumber::No : PlainNumber::Integer;
+    if (s[i] != '.') return PlainNumber::No;
+    std::size_t f0 = ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+    std::size_t frac_digits = i - f0;
+    if (i != n || frac_digits == 0 || s[n - 1] == '0') return PlainNumber::No;
+    if (zero_whole ? (s[f0] == '0' || frac_digits > 15) : int_digits + frac_digits > 15) return PlainNumber::No;
+    return PlainNumber::Decimal;
+}
+
+// The value of a PlainNumber::Integer text (exact: at most 15 digits).
+double integer_value(std::string_view s) {
+    bool neg = !s.empty() && s[0] == '-';
+    long long v = 0;
+    for (std::size_t i = neg ? 1 : 0; i < s.size(); ++i) v = v * 10 + (s[i] - '0');
+    return static_cast<double>(neg ? -v : v);
 }
 
 bool parse_double(std::string_view s, double& out) {
@@ -199,41 +247,44 @@ std::string shift_formula(std::string_view f, long long drow, long long dcol) {
 }
 
 bool parse_ref_parts(std::string_view ref, std::size_t& col, std::size_t& row) {
-    std::size_t i = 0;
-    if (i < ref.size() && ref[i] == '$') ++i;
-    std::size_t c = 0, letters = 0;
-    while (i < ref.size()) {
-        char ch = ref[i];
-        if (ch >= 'A' && ch <= 'Z') c = c * 26 + static_cast<std::size_t>(ch - 'A' + 1);
-        else if (ch >= 'a' && ch <= 'z') c = c * 26 + static_cast<std::size_t>(ch - 'a' + 1);
-        else break;
-        if (++letters > 3) return false;
-        ++i;
+    const char* p = ref.data();
+    const char* const e = p + ref.size();
+    if (p < e && *p == '$') ++p;
+    const char* const l0 = p;
+    std::size_t c = 0;
+    for (; p < e; ++p) {
+        // Letters of either case; 0..25, anything else past it.
+        unsigned u = (static_cast<unsigned char>(*p) | 0x20u) - static_cast<unsigned char>('a');
+        if (u >= 26) break;
+        if (p - l0 == 3) return false;  // a fourth letter
+        c = c * 26 + u + 1;
     }
-    if (letters == 0) return false;
-    if (i < ref.size() && ref[i] == '$') ++i;
-    std::size_t r = 0, digits = 0;
-    while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9') {
-        r = r * 10 + static_cast<std::size_t>(ref[i] - '0');
-        if (++digits > 7) return false;
-        ++i;
+    if (p == l0) return false;
+    if (p < e && *p == '$') ++p;
+    const char* const d0 = p;
+    std::size_t r = 0;
+    for (; p < e; ++p) {
+        unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned char>('0');
+        if (d >= 10) break;
+        if (p - d0 == 7) return false;  // an eighth digit
+        r = r * 10 + d;
     }
-    if (i != ref.size()) return false;
-    if (c > kMaxCols || r > kMaxRows || (digits > 0 && r == 0)) return false;
+    if (p != e) return false;
+    if (c > kMaxCols || r > kMaxRows || (p > d0 && r == 0)) return false;
     col = c - 1;
     row = r;
     return true;
 }
 
-void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetReadContext& ctx,
-                       const std::function<bool(RowView)>& fn) {
+void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetReadContext& ctx, RowSink& sink) {
     using Tok = XmlScanner::Token;
     XmlScanner x(src, buffer);
     const CellMode mode = ctx.mode;
 
-    std::vector<Cell> cells;
-    cells.reserve(64);
-    std::string vbuf, fbuf, isbuf, scratch;
+    std::string vbuf, fbuf, isbuf;
+    // Values of a row whose number is not known yet (no r on the row and
+    // none on its cells so far); given to the sink once it is.
+    std::vector<std::pair<std::size_t, Cell>> pending;
 
     bool in_data = false;
     // Row state.
@@ -257,99 +308,109 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
     bool f_shared = false;
     std::size_t f_si = 0;
 
-    auto finish_cell = [&]() {
-        Cell value;
+    auto flush_pending = [&]() {
+        for (auto& [c, v] : pending) sink.cell(row_no, c, std::move(v));
+        pending.clear();
+    };
+
+    // The value of the cell just closed; a missing cell when it holds none.
+    auto cell_value = [&]() -> Cell {
         std::size_t cur_row = row_no ? row_no : last_row + 1;
         if (mode == CellMode::Formula && f_shared && !fbuf.empty()) {
             shared_masters[f_si] = SharedMaster{fbuf, cur_row, col};
         }
-        const SharedMaster* master = nullptr;
-        if (mode == CellMode::Formula && f_shared && fbuf.empty()) {
+        if (mode == CellMode::Formula && !fbuf.empty()) return Cell("=" + fbuf);
+        if (mode == CellMode::Formula && f_shared) {
             auto it = shared_masters.find(f_si);
-            if (it != shared_masters.end()) master = &it->second;
-        }
-        if (mode == CellMode::Formula && !fbuf.empty()) {
-            value = Cell("=" + fbuf);
-        } else if (master) {
-            value = Cell("=" + shift_formula(master->text, static_cast<long long>(cur_row) - static_cast<long long>(master->row),
-                                             static_cast<long long>(col) - static_cast<long long>(master->col)));
-        } else {
-            switch (vt) {
-                case ValueType::Error:
-                    break;
-                case ValueType::Shared: {
-                    if (!have_v || trim(vbuf).empty()) break;
-                    std::size_t idx = 0;
-                    if (!parse_uint(vbuf, idx) || !ctx.strings || idx >= ctx.strings->size())
-                        throw XmlError("cell " + cell_label(row_no, col) + " points to shared string '" +
-                                       vbuf.substr(0, 32) + "', which does not exist");
-                    value = Cell(std::string(ctx.strings->at(idx)));
-                    break;
-                }
-                case ValueType::Str:
-                    if (!have_v) break;
-                    unescape_stored_string(vbuf);
-                    value = Cell(std::string(vbuf));
-                    break;
-                case ValueType::Inline:
-                    if (have_is) {
-                        unescape_stored_string(isbuf);
-                        value = Cell(std::string(isbuf));
-                    } else if (have_v) {
-                        value = Cell(std::string(vbuf));
-                    }
-                    break;
-                case ValueType::Bool: {
-                    if (!have_v) break;
-                    auto v = trim(vbuf);
-                    bool b;
-                    if (v == "1" || v == "true") b = true;
-                    else if (v == "0" || v == "false") b = false;
-                    else throw XmlError("cell " + cell_label(row_no, col) + " holds no logical value");
-                    value = mode == CellMode::Text ? Cell(b ? "True" : "False") : Cell::boolean(b);
-                    break;
-                }
-                case ValueType::IsoDate: {
-                    if (!have_v || trim(vbuf).empty()) break;
-                    DateTime d;
-                    if (!parse_iso_date(vbuf, d))
-                        throw XmlError("cell " + cell_label(row_no, col) + " holds no date");
-                    value = mode == CellMode::Text ? Cell(iso_text(d)) : Cell(d);
-                    break;
-                }
-                case ValueType::Number: {
-                    if (!have_v || trim(vbuf).empty()) break;
-                    double d;
-                    if (!parse_double(vbuf, d))
-                        throw XmlError("cell " + cell_label(row_no, col) + " holds no number");
-                    if (ctx.styles && ctx.styles->is_date(static_cast<std::uint32_t>(style))) {
-                        if (auto dt = DateTime::from_excel_serial(d, ctx.date1904)) {
-                            value = mode == CellMode::Text ? Cell(iso_text(*dt)) : Cell(*dt);
-                            break;
-                        }
-                    }
-                    value = mode == CellMode::Text ? Cell(number_to_text(d)) : Cell(d);
-                    break;
-                }
+            if (it != shared_masters.end()) {
+                const SharedMaster& master = it->second;
+                return Cell("=" + shift_formula(master.text,
+                                                static_cast<long long>(cur_row) - static_cast<long long>(master.row),
+                                                static_cast<long long>(col) - static_cast<long long>(master.col)));
             }
         }
+        switch (vt) {
+            case ValueType::Error:
+                return Cell();
+            case ValueType::Shared: {
+                if (!have_v) return Cell();
+                std::size_t idx = 0;
+                if (!parse_digits(vbuf, idx)) {
+                    if (trim(vbuf).empty()) return Cell();
+                    if (!parse_uint(vbuf, idx)) idx = ~std::size_t{0};
+                }
+                if (!ctx.strings || idx >= ctx.strings->size())
+                    throw XmlError("cell " + cell_label(row_no, col) + " points to shared string '" +
+                                   vbuf.substr(0, 32) + "', which does not exist");
+                return Cell(std::string(ctx.strings->at(idx)));
+            }
+            case ValueType::Str:
+                if (!have_v) return Cell();
+                unescape_stored_string(vbuf);
+                return Cell(std::move(vbuf));
+            case ValueType::Inline:
+                if (have_is) {
+                    unescape_stored_string(isbuf);
+                    return Cell(std::move(isbuf));
+                }
+                if (have_v) return Cell(std::move(vbuf));
+                return Cell();
+            case ValueType::Bool: {
+                if (!have_v) return Cell();
+                auto v = trim(vbuf);
+                bool b;
+                if (v == "1" || v == "true") b = true;
+                else if (v == "0" || v == "false") b = false;
+                else throw XmlError("cell " + cell_label(row_no, col) + " holds no logical value");
+                return mode == CellMode::Text ? Cell(b ? "True" : "False") : Cell::boolean(b);
+            }
+            case ValueType::IsoDate: {
+                if (!have_v || trim(vbuf).empty()) return Cell();
+                DateTime d;
+                if (!parse_iso_date(vbuf, d)) throw XmlError("cell " + cell_label(row_no, col) + " holds no date");
+                return mode == CellMode::Text ? Cell(iso_text(d)) : Cell(d);
+            }
+            case ValueType::Number: {
+                if (!have_v) return Cell();
+                const bool is_date = ctx.styles && ctx.styles->is_date(static_cast<std::uint32_t>(style));
+                double d;
+                switch (plain_number(vbuf)) {
+                    case PlainNumber::Integer:
+                        if (mode == CellMode::Text && !is_date) return Cell(std::move(vbuf));
+                        d = integer_value(vbuf);
+                        break;
+                    case PlainNumber::Decimal:
+                        if (mode == CellMode::Text && !is_date) return Cell(std::move(vbuf));
+                        [[fallthrough]];
+                    case PlainNumber::No:
+                        if (trim(vbuf).empty()) return Cell();
+                        if (!parse_double(vbuf, d))
+                            throw XmlError("cell " + cell_label(row_no, col) + " holds no number");
+                        break;
+                }
+                if (is_date) {
+                    if (auto dt = DateTime::from_excel_serial(d, ctx.date1904))
+                        return mode == CellMode::Text ? Cell(iso_text(*dt)) : Cell(*dt);
+                }
+                return mode == CellMode::Text ? Cell(number_to_text(d)) : Cell(d);
+            }
+        }
+        return Cell();
+    };
+
+    auto finish_cell = [&]() {
+        Cell value = cell_value();
         if (value.missing()) return;
-        if (cells.size() <= col) cells.resize(col + 1);
-        cells[col] = std::move(value);
         row_has_value = true;
+        if (row_no) sink.cell(row_no, col, std::move(value));
+        else pending.emplace_back(col, std::move(value));
     };
 
     for (;;) {
         Tok tok = x.next();
         if (tok == Tok::Eof) return;
         if (tok == Tok::Start) {
-            std::size_t depth = x.depth();
             std::string_view name = x.name();
-            if (!in_data) {
-                if (depth == 2 && name == "sheetData") in_data = true;
-                else if (depth == 2) x.skip_element();
-                continue;
-            }
             if (in_cell) {
                 if (name == "v") {
                     in_v = 1;
@@ -369,6 +430,7 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                 }
                 continue;
             }
+            const std::size_t depth = x.depth();
             if (in_row) {
                 if (name != "c" || depth != 4) {
                     x.skip_element();
@@ -383,31 +445,48 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                 fbuf.clear();
                 isbuf.clear();
                 in_rph = 0;
-                std::string_view raw;
-                if (x.attr("r", raw) && !raw.empty()) {
+                // The first of each attribute counts, as a lookup by name would give.
+                std::string_view ref, s_raw, t_raw;
+                bool have_r = false, have_s = false, have_t = false;
+                for (const auto& a : x.attrs()) {
+                    if (a.name.size() != 1) continue;
+                    switch (a.name[0]) {
+                        case 'r':
+                            if (!have_r) ref = a.raw, have_r = true;
+                            break;
+                        case 's':
+                            if (!have_s) s_raw = a.raw, have_s = true;
+                            break;
+                        case 't':
+                            if (!have_t) t_raw = a.raw, have_t = true;
+                            break;
+                        default:
+                            break;
+                    }
+                }
+                if (!ref.empty()) {
                     std::size_t r = 0;
-                    if (!parse_ref_parts(raw, col, r))
+                    if (!parse_ref_parts(ref, col, r))
                         throw XmlError("a malformed or out-of-range cell reference '" +
-                                       std::string(raw.substr(0, 32)) + "'");
+                                       std::string(ref.substr(0, 32)) + "'");
                     if (row_no == 0 && r != 0) {
                         if (r <= last_row) throw XmlError("rows are not in ascending order");
                         row_no = r;
+                        flush_pending();
                     }
                 } else {
                     col = next_col;
                     if (col >= kMaxCols) throw XmlError("a row with more than 16384 cells");
                 }
                 next_col = col + 1;
-                if (x.attr("s", raw)) {
-                    if (!parse_uint(raw, style)) style = 0;
-                }
-                if (x.attr("t", raw)) {
-                    if (raw == "s") vt = ValueType::Shared;
-                    else if (raw == "str") vt = ValueType::Str;
-                    else if (raw == "inlineStr") vt = ValueType::Inline;
-                    else if (raw == "b") vt = ValueType::Bool;
-                    else if (raw == "e") vt = ValueType::Error;
-                    else if (raw == "d") vt = ValueType::IsoDate;
+                if (have_s && !parse_digits(s_raw, style) && !parse_uint(s_raw, style)) style = 0;
+                if (have_t) {
+                    if (t_raw == "s") vt = ValueType::Shared;
+                    else if (t_raw == "str") vt = ValueType::Str;
+                    else if (t_raw == "inlineStr") vt = ValueType::Inline;
+                    else if (t_raw == "b") vt = ValueType::Bool;
+                    else if (t_raw == "e") vt = ValueType::Error;
+                    else if (t_raw == "d") vt = ValueType::IsoDate;
                     else vt = ValueType::Number;
                 }
                 if (x.self_closing()) {
@@ -416,15 +495,19 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                 }
                 continue;
             }
+            if (!in_data) {
+                if (depth == 2 && name == "sheetData") in_data = true;
+                else if (depth == 2) x.skip_element();
+                continue;
+            }
             if (depth == 3 && name == "row") {
                 in_row = true;
                 row_has_value = false;
                 next_col = 0;
-                cells.clear();
                 row_no = 0;
                 std::string_view raw;
                 if (x.attr("r", raw) && !raw.empty()) {
-                    if (!parse_uint(raw, row_no) || row_no == 0 || row_no > kMaxRows)
+                    if ((!parse_digits(raw, row_no) && !parse_uint(raw, row_no)) || row_no == 0 || row_no > kMaxRows)
                         throw XmlError("a row number out of range '" + std::string(raw.substr(0, 32)) + "'");
                     if (row_no <= last_row) throw XmlError("rows are not in ascending order");
                 }
@@ -464,16 +547,42 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
         }
         if (in_row && depth == 2) {
             in_row = false;
-            if (row_no == 0) row_no = last_row + 1;
-            if (row_no > kMaxRows) throw XmlError("more than 1048576 rows");
+            if (row_no == 0) {
+                row_no = last_row + 1;
+                if (row_no > kMaxRows) throw XmlError("more than 1048576 rows");
+                flush_pending();
+            }
             last_row = row_no;
             if (!row_has_value) continue;
-            while (!cells.empty() && cells.back().missing()) cells.pop_back();
-            if (!fn(RowView{row_no, cells})) return;
+            if (!sink.end_row(row_no)) return;
             continue;
         }
         if (depth == 1) return;  // </sheetData>: the rest of the sheet holds no cells
     }
+}
+
+void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetReadContext& ctx,
+                       const std::function<bool(RowView)>& fn) {
+    // Gathers each row's values for the callback.
+    class Rows : public RowSink {
+    public:
+        explicit Rows(const std::function<bool(RowView)>& f) : fn_(f) { cells_.reserve(64); }
+        void cell(std::size_t, std::size_t col, Cell&& value) override {
+            if (cells_.size() <= col) cells_.resize(col + 1);
+            cells_[col] = std::move(value);
+        }
+        bool end_row(std::size_t row) override {
+            while (!cells_.empty() && cells_.back().missing()) cells_.pop_back();
+            bool go_on = fn_(RowView{row, cells_});
+            cells_.clear();
+            return go_on;
+        }
+
+    private:
+        const std::function<bool(RowView)>& fn_;
+        std::vector<Cell> cells_;
+    } rows(fn);
+    stream_sheet_rows(src, buffer, ctx, rows);
 }
 
 }  // namespace veltara::xlsx

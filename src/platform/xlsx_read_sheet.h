@@ -23,9 +23,25 @@ struct SheetReadContext {
     CellMode mode = CellMode::Text;
 };
 
-// Calls fn for every row holding at least one value, in sheet order; stops
-// when fn returns false or at the end of <sheetData>. Rows must come in
-// ascending order. Throws XmlError for malformed XML and damaged cell data.
+// Receives the cell values of a sheet as they are read, without a row
+// being gathered first.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // A value (never a missing cell) of row `row` (1-based) at column `col`
+    // (0-based). The values of one row come before end_row(row); a later
+    // value at the same place replaces the earlier one.
+    virtual void cell(std::size_t row, std::size_t col, Cell&& value) = 0;
+    // After the values of a row that held at least one; false stops.
+    virtual bool end_row(std::size_t row) = 0;
+};
+
+// Streams every cell value, row by row in sheet order; stops when the sink
+// says so or at the end of <sheetData>. Rows must come in ascending order.
+// Throws XmlError for malformed XML and damaged cell data.
+void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetReadContext& ctx, RowSink& sink);
+
+// The same, as whole rows: fn gets every row holding at least one value.
 void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetReadContext& ctx,
                        const std::function<bool(RowView)>& fn);
 

@@ -1,6 +1,8 @@
 #include "platform/xlsx_read_xml.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace veltara::xlsx {
@@ -12,17 +14,37 @@ constexpr std::size_t kChunk = 256 * 1024;
 // Character classes, looked up per byte on the hot path.
 struct CharTable {
     bool space[256] = {};
-    bool name_end[256] = {};
+    // 0: a name character; 1: ':' (a prefix ends); 2: ends a name.
+    unsigned char name[256] = {};
     constexpr CharTable() {
-        for (unsigned char c : {' ', '\t', '\n', '\r'}) space[c] = name_end[c] = true;
-        for (unsigned char c : {'/', '>', '=', '<', '"', '\'', '&'}) name_end[c] = true;
+        for (unsigned char c : {' ', '\t', '\n', '\r'}) {
+            space[c] = true;
+            name[c] = 2;
+        }
+        for (unsigned char c : {'/', '>', '=', '<', '"', '\'', '&'}) name[c] = 2;
+        name[static_cast<unsigned char>(':')] = 1;
     }
 };
 constexpr CharTable kChars;
 
 inline bool is_space(char c) { return kChars.space[static_cast<unsigned char>(c)]; }
-// Characters that end a name.
-inline bool ends_name(char c) { return kChars.name_end[static_cast<unsigned char>(c)]; }
+
+// Scans a name from b[i] on: returns where it ends (e when the buffer ends
+// first) and sets `local` to where its local part begins (after the first ':').
+inline std::size_t scan_name(const char* b, std::size_t i, std::size_t e, std::size_t& local) {
+    local = i;
+    bool prefixed = false;
+    for (; i < e; ++i) {
+        unsigned char k = kChars.name[static_cast<unsigned char>(b[i])];
+        if (k == 0) continue;
+        if (k == 2) break;
+        if (!prefixed) {
+            prefixed = true;
+            local = i + 1;
+        }
+    }
+    return i;
+}
 
 inline std::string_view strip_prefix(std::string_view q) {
     for (std::size_t i = 0; i < q.size(); ++i)
@@ -73,6 +95,37 @@ std::size_t utf8_len(const unsigned char* s, std::size_t avail) {
     if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
         return 0;
     return n;
+}
+
+// Eight bytes of text at p that need no change, checked at once: printable
+// ASCII other than '&', and two-byte UTF-8 sequences (all of Cyrillic).
+// Returns how many of them may be taken (8, or 7 when the last byte starts
+// a sequence that goes on past them), or 0 when the bytes need a closer look.
+inline std::size_t plain_run8(const unsigned char* p) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return 0;
+    } else {
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t high = w & kHigh;
+        const std::uint64_t bit6 = (w << 1) & kHigh;
+        const std::uint64_t bit5 = (w << 2) & kHigh;
+        const std::uint64_t cont = high & ~bit6;         // 10xxxxxx
+        const std::uint64_t lead = high & bit6 & ~bit5;  // 110xxxxx
+        if (high != (cont | lead)) return 0;             // longer sequences, bytes F8..FF
+        if (cont != (lead << 8)) return 0;               // each lead followed by one continuation
+        // C0 and C1 would start an overlong form.
+        const std::uint64_t payload = (((w & 0x1E1E1E1E1E1E1E1Eull) + kLow7) & kHigh);
+        if (lead & ~payload) return 0;
+        // ASCII control characters (CR, TAB and LF included: the closer look handles them).
+        const std::uint64_t printable = ((w & kLow7) + 0x6060606060606060ull) & kHigh;
+        if (~high & ~printable & kHigh) return 0;
+        // '&' starts a reference.
+        const std::uint64_t x = w ^ 0x2626262626262626ull;
+        if (~(((x & kLow7) + kLow7) | x | kLow7)) return 0;
+        return (lead >> 56) ? 7 : 8;
+    }
 }
 
 bool valid_xml_char(unsigned long cp) {
@@ -127,11 +180,17 @@ void decode_xml_text(std::string_view raw, std::string& out, bool cdata) {
     // Most text needs no change: check it in one pass and copy it whole.
     std::size_t i = 0;
     while (i < n) {
+        if (n - i >= 8) {
+            if (std::size_t k = plain_run8(s + i)) {
+                i += k;
+                continue;
+            }
+        }
         unsigned char c = s[i];
         if (c >= 0x20 && c < 0x80 && c != '&') {
             ++i;
         } else if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
-            i += 2;  // two-byte sequences: all of Cyrillic
+            i += 2;
         } else if (c >= 0x80) {
             std::size_t len = utf8_len(s + i, n - i);
             if (len == 0) throw XmlError("text that is no valid UTF-8");
@@ -168,6 +227,8 @@ void decode_xml_text(std::string_view raw, std::string& out, bool cdata) {
 XmlScanner::XmlScanner(ByteSource& src, std::vector<char>& buffer) : src_(src), buf_(buffer) {
     if (buf_.size() < 2 * kChunk) buf_.resize(2 * kChunk);
     attrs_.reserve(16);
+    stack_.reserve(16);
+    stack_names_.reserve(256);
 }
 
 // Moves the unread bytes from keep_from on to the front and reads more.
@@ -243,13 +304,12 @@ void XmlScanner::skip_element() {
 // Parses a start tag at p ('<' at p); false when the buffer ends first.
 bool XmlScanner::parse_start(std::size_t p, std::size_t& next) {
     const char* b = buf_.data();
-    std::size_t e = end_;
-    std::size_t i = p + 1;
-    std::size_t n0 = i;
-    while (i < e && !ends_name(b[i])) ++i;
+    const std::size_t e = end_;
+    std::size_t n0 = p + 1, nl = 0;
+    std::size_t i = scan_name(b, n0, e, nl);
     if (i >= e) return false;
     if (i == n0) throw XmlError("a tag without a name");
-    std::string_view qname(b + n0, i - n0);
+    const std::size_t qend = i;
     attrs_.clear();
     for (;;) {
         std::size_t ws = i;
@@ -269,11 +329,11 @@ bool XmlScanner::parse_start(std::size_t p, std::size_t& next) {
             break;
         }
         if (i == ws) throw XmlError("attributes not separated by white space");
-        std::size_t a0 = i;
-        while (i < e && !ends_name(b[i])) ++i;
+        std::size_t a0 = i, al = 0;
+        i = scan_name(b, a0, e, al);
         if (i >= e) return false;
         if (i == a0) throw XmlError("a malformed attribute");
-        std::string_view aname(b + a0, i - a0);
+        std::string_view aname(b + al, i - al);
         while (i < e && is_space(b[i])) ++i;
         if (i >= e) return false;
         if (b[i] != '=') throw XmlError("an attribute without a value");
@@ -284,23 +344,60 @@ bool XmlScanner::parse_start(std::size_t p, std::size_t& next) {
         if (q != '"' && q != '\'') throw XmlError("an attribute value without quotes");
         ++i;
         std::size_t v0 = i;
-        const void* hit = std::memchr(b + i, q, e - i);
-        if (!hit) return false;
-        i = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
-        std::string_view raw(b + v0, i - v0);
-        if (raw.find('<') != std::string_view::npos) throw XmlError("a '<' inside an attribute value");
+        // Values are short: a plain loop beats a library call here.
+        while (i < e && b[i] != q && b[i] != '<') ++i;
+        if (i >= e) return false;
+        if (b[i] == '<') throw XmlError("a '<' inside an attribute value");
+        attrs_.push_back({aname, std::string_view(b + v0, i - v0)});
         ++i;
-        attrs_.push_back({strip_prefix(aname), raw});
     }
     if (root_closed_) throw XmlError("a second root element");
     root_seen_ = true;
-    name_ = strip_prefix(qname);
+    name_ = std::string_view(b + nl, qend - nl);
     if (!self_closing_) {
-        if (stack_.size() <= depth_) stack_.resize(depth_ + 1);
-        stack_[depth_].assign(qname);
+        stack_.push_back({stack_names_.size(), nl - n0});
+        stack_names_.append(b + n0, qend - n0);
     }
     ++depth_;
     next = i;
+    return true;
+}
+
+// Parses an end tag at pos_ ("</" at pos_); false when the buffer ends first.
+bool XmlScanner::parse_end(std::size_t& next) {
+    const char* b = buf_.data();
+    const std::size_t e = end_;
+    if (depth_ == 0 || stack_.empty()) {
+        const void* gt = std::memchr(b + pos_, '>', e - pos_);
+        if (!gt) return false;
+        std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(gt) - b);
+        std::string_view q(b + pos_ + 2, stop - pos_ - 2);
+        throw XmlError("an end tag </" + std::string(q.substr(0, 64)) + "> that matches no start tag");
+    }
+    const std::size_t top = stack_.back().start;
+    const std::size_t len = stack_names_.size() - top;
+    const std::size_t n0 = pos_ + 2;
+    const char* open = stack_names_.data() + top;
+    std::size_t stop = n0 + len;
+    bool same = stop < e && b[stop] == '>';
+    // Names are short: compare in place rather than through a library call.
+    for (std::size_t k = 0; same && k < len; ++k) same = b[n0 + k] == open[k];
+    if (!same) {
+        const void* gt = std::memchr(b + pos_, '>', e - pos_);
+        if (!gt) return false;
+        stop = static_cast<std::size_t>(static_cast<const char*>(gt) - b);
+        std::string_view q(b + n0, stop - n0);
+        while (!q.empty() && is_space(q.back())) q.remove_suffix(1);
+        if (q != std::string_view(open, len))
+            throw XmlError("an end tag </" + std::string(q.substr(0, 64)) + "> that matches no start tag");
+    }
+    const std::size_t local = stack_.back().local;
+    name_ = std::string_view(b + n0 + local, len - local);
+    stack_names_.resize(top);
+    stack_.pop_back();
+    --depth_;
+    if (depth_ == 0) root_closed_ = true;
+    next = stop + 1;
     return true;
 }
 
@@ -342,20 +439,12 @@ XmlScanner::Token XmlScanner::next() {
         }
         char c = b[pos_ + 1];
         if (c == '/') {
-            const void* gt = std::memchr(b + pos_, '>', end_ - pos_);
-            if (!gt) {
+            std::size_t after = 0;
+            if (!parse_end(after)) {
                 if (!fill(pos_)) throw XmlError("the part ends inside a tag (truncated)");
                 continue;
             }
-            std::size_t stop = static_cast<std::size_t>(static_cast<const char*>(gt) - b);
-            std::string_view q(b + pos_ + 2, stop - pos_ - 2);
-            while (!q.empty() && is_space(q.back())) q.remove_suffix(1);
-            if (depth_ == 0 || stack_[depth_ - 1] != q)
-                throw XmlError("an end tag </" + std::string(q.substr(0, 64)) + "> that matches no start tag");
-            --depth_;
-            if (depth_ == 0) root_closed_ = true;
-            name_ = strip_prefix(q);
-            pos_ = stop + 1;
+            pos_ = after;
             return Token::End;
         }
         if (c == '?' || c == '!') {

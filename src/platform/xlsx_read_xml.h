@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -97,12 +98,21 @@ private:
     bool text_cdata_ = false;
     bool pending_end_ = false;  // an End token owed for <x/>
 
-    std::vector<std::string> stack_;  // qualified names of open elements
+    // Qualified names of the open elements (not counting a pending <x/>), one
+    // after another in one string; stack_ holds where each begins and how far
+    // into it its local name begins.
+    struct Open {
+        std::size_t start;
+        std::size_t local;
+    };
+    std::string stack_names_;
+    std::vector<Open> stack_;
     std::size_t depth_ = 0;
 
     bool fill(std::size_t keep_from);
     void check_prolog();
     bool parse_start(std::size_t p, std::size_t& next);
+    bool parse_end(std::size_t& next);
 };
 
 // Decodes character content: entity and character references, CR LF and

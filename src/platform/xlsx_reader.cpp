@@ -69,6 +69,10 @@ struct Reader::Impl {
             pkg.fail("the part of sheet '" + std::string(name) + "' is missing");
         return *e;
     }
+
+    // Streams a sheet's cells to a RowSink or a row callback.
+    template <class Consumer>
+    void stream(std::string_view sheet, CellMode mode, Consumer& consumer);
 };
 
 Reader::Reader(const std::filesystem::path& file) : impl_(std::make_unique<Impl>(file)) {}
@@ -80,9 +84,65 @@ const std::vector<std::string>& Reader::sheet_names() const { return impl_->name
 
 bool Reader::has_sheet(std::string_view name) const { return impl_->pkg.sheet(name) != nullptr; }
 
-void Reader::for_each_row(std::string_view sheet, CellMode mode, const std::function<bool(RowView)>& fn) const {
-    Package& pkg = impl_->pkg;
-    const SheetEntry& e = impl_->sheet(sheet);
+namespace {
+
+// Puts each value straight into its column of the table being read.
+class TableSink : public RowSink {
+public:
+    TableSink(std::size_t header_row, const ZipEntryStream*& in, std::function<void()> too_big)
+        : header_row_(header_row), in_(in), too_big_(std::move(too_big)) {}
+
+    void cell(std::size_t row, std::size_t col, Cell&& value) override {
+        if (row < header_row_) return;
+        if (row == header_row_) {
+            if (header.size() <= col) header.resize(col + 1);
+            header[col] = std::move(value);
+            return;
+        }
+        const std::size_t idx = row - header_row_ - 1;
+        if (col >= cols.size()) {
+            if (idx + 1 > kMaxTableCells / (col + 1)) too_big_();
+            cols.resize(col + 1);
+            max_rows_ = kMaxTableCells / cols.size();
+        } else if (idx + 1 > max_rows_) {
+            too_big_();
+        }
+        Column& c = cols[col];
+        if (c.size() > idx) {
+            c[idx] = std::move(value);  // the same place twice in a row: the later value counts
+            return;
+        }
+        if (c.size() < idx) c.resize(idx);
+        c.push_back(std::move(value));
+    }
+
+    bool end_row(std::size_t row) override {
+        if (row <= header_row_) return true;
+        nrows = row - header_row_;
+        if (nrows >= kEstimateAfterRows && !estimated_) {
+            estimated_ = true;
+            if (in_) reserve_estimate(cols, nrows, *in_);
+        }
+        return true;
+    }
+
+    std::vector<Cell> header;
+    std::vector<Column> cols;
+    std::size_t nrows = 0;
+
+private:
+    std::size_t header_row_;
+    const ZipEntryStream*& in_;
+    std::function<void()> too_big_;
+    std::size_t max_rows_ = kMaxTableCells;
+    bool estimated_ = false;
+};
+
+}  // namespace
+
+template <class Consumer>
+void Reader::Impl::stream(std::string_view sheet, CellMode mode, Consumer& consumer) {
+    const SheetEntry& e = this->sheet(sheet);
     SheetReadContext ctx;
     ctx.styles = &pkg.styles();
     ctx.strings = &pkg.shared_strings();
@@ -93,10 +153,10 @@ void Reader::for_each_row(std::string_view sheet, CellMode mode, const std::func
     struct Current {
         const ZipEntryStream*& p;
         ~Current() { p = nullptr; }
-    } current{impl_->current};
-    impl_->current = &in;
+    } guard{current};
+    current = &in;
     try {
-        stream_sheet_rows(src, pkg.buffer(), ctx, fn);
+        stream_sheet_rows(src, pkg.buffer(), ctx, consumer);
     } catch (const XmlError& err) {
         pkg.fail_part(e.part, err);
     } catch (const ZipError& err) {
@@ -104,40 +164,26 @@ void Reader::for_each_row(std::string_view sheet, CellMode mode, const std::func
     }
 }
 
+void Reader::for_each_row(std::string_view sheet, CellMode mode, const std::function<bool(RowView)>& fn) const {
+    impl_->stream(sheet, mode, fn);
+}
+
 Table Reader::read_table(std::string_view sheet, CellMode mode, std::size_t header_row) const {
     if (header_row == 0) header_row = 1;
-    std::vector<Cell> header;
-    std::vector<Column> cols;
-    std::size_t nrows = 0;
     const std::string& label = impl_->pkg.label();
     auto too_big = [&]() {
         throw XlsxError("Лист «" + std::string(sheet) + "» слишком велик для чтения: " + label +
                         " (more than 50 million cells)");
     };
-    for_each_row(sheet, mode, [&](RowView r) {
-        if (r.number < header_row) return true;
-        if (r.number == header_row) {
-            header = std::move(r.cells);
-            return true;
-        }
-        std::size_t idx = r.number - header_row - 1;
-        std::size_t width = std::max(cols.size(), r.cells.size());
-        if (width > 0 && idx + 1 > kMaxTableCells / width) too_big();
-        if (nrows == kEstimateAfterRows && impl_->current) reserve_estimate(cols, nrows, *impl_->current);
-        while (cols.size() < r.cells.size()) cols.emplace_back(nrows);
-        for (std::size_t c = 0; c < cols.size(); ++c) {
-            Column& col = cols[c];
-            if (idx > nrows) col.resize(idx);
-            if (c < r.cells.size()) col.push_back(std::move(r.cells[c]));
-            else col.emplace_back();
-        }
-        nrows = idx + 1;
-        return true;
-    });
-    std::size_t width = std::max(cols.size(), header.size());
+    TableSink sink(header_row, impl_->current, too_big);
+    impl_->stream(sheet, mode, static_cast<RowSink&>(sink));
+    std::vector<Column>& cols = sink.cols;
+    const std::size_t nrows = sink.nrows;
+    std::size_t width = std::max(cols.size(), sink.header.size());
     if (width > 0 && nrows > kMaxTableCells / width) too_big();
-    while (cols.size() < width) cols.emplace_back(nrows);
-    std::vector<std::string> names = name_header(header, width);
+    cols.resize(width);
+    for (auto& c : cols) c.resize(nrows);
+    std::vector<std::string> names = name_header(sink.header, width);
     Table t;
     for (std::size_t c = 0; c < width; ++c) t.insert_column(c, std::move(names[c]), std::move(cols[c]));
     return t;

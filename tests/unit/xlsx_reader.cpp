@@ -10,6 +10,7 @@
 #include "core/folders.h"
 #include "platform/xlsx_read_package.h"
 #include "platform/xlsx_read_sheet.h"
+#include "platform/xlsx_read_xml.h"
 #include "platform/xlsx_reader.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
@@ -153,6 +154,43 @@ TEST(XlsxReaderCells, TextModeValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(text_of(c.cell), c.want);
+    }
+}
+
+// Numbers in the form their shortest text takes are kept as written; any
+// other form reads as the number it stands for.
+TEST(XlsxReaderCells, NumberTextForms) {
+    struct Case {
+        const char* v;
+        const char* text;
+        double typed;
+    };
+    const std::vector<Case> cases = {
+        {"0", "0", 0.0},
+        {"-0", "0", -0.0},
+        {"007", "7", 7.0},
+        {"-007", "-7", -7.0},
+        {"123456789012345", "123456789012345", 123456789012345.0},
+        {"1234567890123456", "1234567890123456", 1234567890123456.0},
+        {"12345678901234567890", "12345678901234567168", 12345678901234567890.0},
+        {"-0.5", "-0.5", -0.5},
+        {"0.005", "0.005", 0.005},
+        {"0.00001", "1e-05", 0.00001},
+        {"1.10", "1.1", 1.1},
+        {"12345678901234.5", "12345678901234.5", 12345678901234.5},
+        {"9.699999999999999", "9.7", 9.7},
+        {"1e5", "100000", 100000.0},
+        {" +5 ", "5", 5.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v);
+        const std::string cell = std::string(R"(<c r="A2"><v>)") + c.v + "</v></c>";
+        EXPECT_EQ(text_of(cell), c.text);
+        Table typed = read_sheet_data(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>h</t></is></c></row><row r="2">)" +
+                                          cell + "</row>",
+                                      CellMode::Typed);
+        ASSERT_EQ(typed.rows(), 1u);
+        EXPECT_EQ(typed.at(0, 0), Cell(c.typed));
     }
 }
 
@@ -339,6 +377,38 @@ TEST(XlsxReaderTable, HeaderNamingAndRowRules) {
     EXPECT_EQ(none.rows(), 0u);
 }
 
+// Rows and cells without addresses, a place given twice and cells out of
+// column order: the table and the row stream agree.
+TEST(XlsxReaderTable, RowsWithoutAddresses) {
+    const std::string data = "<row r=\"1\">" + inline_cell("A1", "a") + inline_cell("B1", "b") + inline_cell("C1", "c") +
+                             "</row>"
+                             "<row><c><v>1</v></c><c r=\"C3\"><v>3</v></c></row>"
+                             "<row r=\"4\">" + inline_cell("B4", "x") + inline_cell("B4", "y") + inline_cell("A4", "z") +
+                             "</row><row><c><v>5</v></c></row>";
+    TempDir dir;
+    auto f = dir / "t.xlsx";
+    Book b;
+    b.sheet = worksheet(data);
+    write_book(f, b);
+    Reader r(f);
+    Table t = r.read_table("Лист1");
+    ASSERT_EQ(t.rows(), 4u);  // rows 2 to 5, row 2 empty
+    EXPECT_EQ(t.row(0), (std::vector<Cell>{Cell(), Cell(), Cell()}));
+    EXPECT_EQ(t.row(1), (std::vector<Cell>{Cell("1"), Cell(), Cell("3")}));
+    EXPECT_EQ(t.row(2), (std::vector<Cell>{Cell("z"), Cell("y"), Cell()}));
+    EXPECT_EQ(t.row(3), (std::vector<Cell>{Cell("5"), Cell(), Cell()}));
+
+    std::vector<std::pair<std::size_t, std::vector<Cell>>> rows;
+    r.for_each_row("Лист1", CellMode::Text, [&](RowView v) {
+        rows.emplace_back(v.number, v.cells);
+        return true;
+    });
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], (std::pair<std::size_t, std::vector<Cell>>{3, {Cell("1"), Cell(), Cell("3")}}));
+    EXPECT_EQ(rows[2], (std::pair<std::size_t, std::vector<Cell>>{4, {Cell("z"), Cell("y")}}));
+    EXPECT_EQ(rows[3], (std::pair<std::size_t, std::vector<Cell>>{5, {Cell("5")}}));
+}
+
 TEST(XlsxReaderTable, NameHeader) {
     EXPECT_EQ(name_header({Cell("a"), Cell("a"), Cell("a")}, 4),
               (std::vector<std::string>{"a", "a.1", "a.2", "Unnamed: 3"}));
@@ -368,6 +438,43 @@ TEST(XlsxReaderTable, TextLongerThanTheReadBuffer) {
     ASSERT_EQ(t.rows(), 1u);
     EXPECT_EQ(t.at(0, 0), Cell(big));
     EXPECT_EQ(t.at(0, 1), Cell("А"));
+}
+
+// Text is checked eight bytes at a time where it can be: a fault or a
+// reference at any place inside a long Cyrillic run is still found.
+TEST(XlsxReaderXml, TextCheckedAtEveryOffset) {
+    const std::string run = "Иванова Мария Петровна, 7А класс";
+    struct Case {
+        const char* what;
+        std::string insert;
+        std::optional<std::string> decoded;  // nullopt: refused
+    };
+    const std::vector<Case> cases = {
+        {"reference", "&amp;", "&"},
+        {"CR LF", "\r\n", "\n"},
+        {"three-byte character", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"overlong two-byte form", "\xC0\xAF", std::nullopt},
+        {"lone continuation byte", "\x80", std::nullopt},
+        {"lead byte without continuation", "\xD0 ", std::nullopt},
+        {"control character", std::string(1, '\x01'), std::nullopt},
+        {"undefined entity", "&b;", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t pad = 0; pad < 8; ++pad) {
+            for (std::size_t cut = 0; cut <= 17; ++cut) {
+                if ((static_cast<unsigned char>(run[cut]) & 0xC0) == 0x80) continue;  // inside a character
+                SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(pad) + " + " + std::to_string(cut));
+                const std::string head = std::string(pad, 'x') + run.substr(0, cut);
+                std::string out;
+                if (c.decoded) {
+                    decode_xml_text(head + c.insert + run.substr(cut), out);
+                    EXPECT_EQ(out, head + *c.decoded + run.substr(cut));
+                } else {
+                    EXPECT_THROW(decode_xml_text(head + c.insert + run.substr(cut), out), XmlError);
+                }
+            }
+        }
+    }
 }
 
 // Damaged and foreign files: every kind gives XlsxError with a clear text.
