@@ -18,6 +18,9 @@ const char* kind_label(ParamKind kind) {
 const std::vector<Command>& commands() {
     static const std::vector<Command> all = {
         standart_report_command(),
+        diffrence_command(),
+        union_file_xlsx_command(),
+        split_table_command(),
     };
     return all;
 }

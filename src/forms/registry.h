@@ -64,5 +64,8 @@ int radio_value(const Values& values, const std::string& name);
 
 // The entry of each tab, kept beside its form.
 Command standart_report_command();
+Command diffrence_command();         // tab 9
+Command union_file_xlsx_command();   // tab 11
+Command split_table_command();       // tab 15
 
 }  // namespace veltara::forms

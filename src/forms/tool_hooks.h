@@ -2,6 +2,7 @@
 // test may put a fake in its place to see the arguments a handler passes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,15 @@ struct ToolHooks {
                        const std::string& path_egisso_params, const std::string& path_end_folder,
                        int checkbox_expelled, const DateTime& raw_date, MessageSink& sink)>
         create_standart_report;
+    std::function<void(const std::string& first_sheet, const std::string& second_sheet, const std::string& first_df,
+                       const std::string& second_df, const std::string& path_to_end_folder_diffrence,
+                       MessageSink& sink)>
+        find_diffrence;
+    std::function<void(const std::string& data_folder, const std::string& end_folder, MessageSink& sink)>
+        union_files_xlsx;
+    std::function<void(const std::string& file_data_split, std::int64_t number_column, int checkbox_split,
+                       const std::string& path_to_end_folder, MessageSink& sink)>
+        split_table;
 };
 
 // The hooks in force.

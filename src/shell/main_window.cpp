@@ -99,6 +99,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), own_sink_(this) {
     holder_layout->addWidget(tabs_, 0, Qt::AlignLeft | Qt::AlignTop);
     // Tabs in their fixed order; each later tool tab is one more build call here.
     build_standart_report_tab();
+    build_diffrence_tab();         // 9
+    build_union_file_xlsx_tab();   // 11
+    build_split_table_tab();       // 15
     build_about_tab();
     scroll_->setWidget(holder);
 }
@@ -139,6 +142,74 @@ void MainWindow::build_standart_report_tab() {
     b.end_preparation();
     b.final_button("processing_standart_report", "6) Создать отчеты", kStepFont,
                    [&f](MessageSink& sink) { forms::processing_standart_report(f, sink); });
+    b.finish();
+}
+
+void MainWindow::build_diffrence_tab() {
+    auto& f = diffrence_form_;
+    QWidget* page = add_tab("Разница\n2 таблиц");
+    page->setObjectName("tab_diffrence");
+    TabBuilder b(context_, page);
+    b.banner("Поиск отличий в двух таблицах\nВАЖНО Количество строк и колонок в таблицах должно совпадать\n"
+             "ВАЖНО Названия колонок в таблицах должны совпадать\nПРИМЕЧАНИЯ\nЗаголовок таблицы должен занимать "
+             "только первую строку!\nДля корректной работы программы уберите из таблицы\n объединенные ячейки",
+             false);
+    b.begin_preparation();
+    b.picker("select_first_diffrence", "1) Выберите первый файл", PickerKind::ExcelXlsxXlsm, f.data_first_diffrence);
+    b.label("2) Введите название листа, где находится первая таблица", 10);
+    b.entry("first_sheet", f.first_sheet);
+    b.picker("select_second_diffrence", "3) Выберите второй файл", PickerKind::ExcelXlsxXlsm,
+             f.data_second_diffrence);
+    b.label("4) Введите название листа, где находится вторая таблица", 10);
+    b.entry("second_sheet", f.second_sheet);
+    b.picker("select_end_folder_diffrence", "5) Выберите конечную папку", PickerKind::Folder,
+             f.path_to_end_folder_diffrence);
+    b.end_preparation();
+    b.final_button("processing_diffrence", "6) Обработать таблицы", kBigFinalFont,
+                   [&f](MessageSink& sink) { forms::processing_diffrence(f, sink); });
+    b.finish();
+}
+
+void MainWindow::build_union_file_xlsx_tab() {
+    auto& f = union_file_xlsx_form_;
+    QWidget* page = add_tab("Свод\nв один файл");
+    page->setObjectName("tab_union_file_xlsx");
+    TabBuilder b(context_, page);
+    b.banner("Сбор файлов Excel в один файл с сохранением формул, форматирования.\nКаждый файл (и листы внутри) "
+             "копируются на отдельный лист",
+             true);
+    b.begin_preparation();
+    b.picker("select_folder_data_union_file_xlsx", "1) Выберите папку с файлами", PickerKind::Folder,
+             f.path_folder_union_file_xlsx);
+    b.picker("select_end_folder_data_union_file_xlsx", "2) Выберите конечную папку", PickerKind::Folder,
+             f.path_end_folder_union_file_xlsx);
+    // The final button stands inside the frame on this tab.
+    b.final_button("processing_union_file_xlsx", "3) Свести в один файл", kStepFont,
+                   [&f](MessageSink& sink) { forms::processing_union_file_xlsx(f, sink); });
+    b.end_preparation();
+    b.finish();
+}
+
+void MainWindow::build_split_table_tab() {
+    auto& f = split_table_form_;
+    QWidget* page = add_tab("Разделение\n таблицы");
+    page->setObjectName("tab_split_table");
+    TabBuilder b(context_, page);
+    b.banner("Разделение таблицы Excel по листам и файлам\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В "
+             "ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы "
+             "уберите из таблицы\nобъединенные ячейки",
+             false);
+    b.begin_preparation();
+    b.radio_frame("checkbox_split", "1) Выберите вариант разделения",
+                  {"А) По листам в одном файле", "Б) По отдельным файлам"}, f.checkbox_split);
+    b.picker("select_file_split", "2) Выберите файл с таблицей", PickerKind::ExcelXlsxXlsm, f.file_data_split);
+    b.label("3) Введите порядковый номер колонки начиная с 1\nпо значениям которой нужно разделить таблицу", 10);
+    b.entry("number_column", f.number_column);
+    b.picker("select_end_folder_split", "4) Выберите конечную папку", PickerKind::Folder,
+             f.path_to_end_folder_split);
+    b.end_preparation();
+    b.final_button("processing_split_table", "5) Разделить таблицу", kBigFinalFont,
+                   [&f](MessageSink& sink) { forms::processing_split_table(f, sink); });
     b.finish();
 }
 

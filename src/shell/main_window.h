@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "forms/standart_report_form.h"
+#include "forms/table_forms.h"
 #include "shell/pickers.h"
 #include "shell/qt_sink.h"
 #include "shell/tab_builder.h"
@@ -32,6 +33,9 @@ public:
     QScrollArea* scroll_area() const { return scroll_; }
     TextMenu* text_menu() const { return text_menu_; }
     const forms::StandartReportForm& standart_report_form() const { return standart_report_form_; }
+    const forms::DiffrenceForm& diffrence_form() const { return diffrence_form_; }
+    const forms::UnionFileXlsxForm& union_file_xlsx_form() const { return union_file_xlsx_form_; }
+    const forms::SplitTableForm& split_table_form() const { return split_table_form_; }
 
     // The windows of the About tab; each call opens a new one.
     QWidget* open_text_window(const QString& title, const QString& file_name);
@@ -39,6 +43,9 @@ public:
 
 private:
     void build_standart_report_tab();
+    void build_diffrence_tab();
+    void build_union_file_xlsx_tab();
+    void build_split_table_tab();
     void build_about_tab();
     QWidget* add_tab(const QString& caption);
 
@@ -49,6 +56,9 @@ private:
     QTabWidget* tabs_ = nullptr;
 
     forms::StandartReportForm standart_report_form_;
+    forms::DiffrenceForm diffrence_form_;
+    forms::UnionFileXlsxForm union_file_xlsx_form_;
+    forms::SplitTableForm split_table_form_;
 };
 
 // The text of the credits window, as HTML.

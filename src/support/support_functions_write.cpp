@@ -38,8 +38,10 @@ private:
 xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_names) {
     if (dct_df.size() > kMaxSheets) throw ExceedingQuantity();
     xlsx::Workbook wb(true);
-    std::vector<std::string> used;
-    used.reserve(dct_df.size());
+    // The starting sheet "Sheet" is taken too: a key "Sheet" from the data
+    // must not clash with it (the save would fail on the duplicate name).
+    std::vector<std::string> used{"Sheet"};
+    used.reserve(dct_df.size() + 1);
     for (std::size_t p = 0; p < dct_df.size(); ++p) {
         const auto& [key, table] = dct_df[p];
         std::string name = shorten_names ? big_dct_sheet_name(key, p, used) : key;

@@ -80,7 +80,8 @@ private slots:
         QCOMPARE(w.geometry().size(), QSize(g.width, g.height));
         QStringList captions;
         for (int i = 0; i < w.tabs()->count(); ++i) captions << w.tabs()->tabText(i);
-        QCOMPARE(captions, QStringList({"Стандартный\n отчет", "О ПРОГРАММЕ"}));
+        QCOMPARE(captions, QStringList({"Стандартный\n отчет", "Разница\n2 таблиц", "Свод\nв один файл",
+                                        "Разделение\n таблицы", "О ПРОГРАММЕ"}));
         QVERIFY(w.scroll_area()->widget()->isAncestorOf(w.tabs()));
         QCOMPARE(w.scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         // No page is squeezed below what its elements need; the area scrolls instead.
@@ -251,7 +252,7 @@ private slots:
 
     void aboutTabReadsItsResources() {
         MainWindow w;
-        QWidget* about = w.tabs()->widget(1);
+        QWidget* about = w.tabs()->widget(w.tabs()->count() - 1);
         auto* label = about->findChild<QLabel*>("about_text");
         QVERIFY(label);
         QVERIFY(label->text().startsWith(
@@ -312,7 +313,7 @@ private slots:
         set_resource_folder(empty.path());
         {
             MainWindow w;
-            QCOMPARE(w.tabs()->count(), 2);
+            QCOMPARE(w.tabs()->count(), 5);
             QVERIFY(!w.findChild<QLabel*>("logo"));
             QCOMPARE(w.findChild<QPlainTextEdit*>("links_text")->toPlainText(), QString());
         }

@@ -83,6 +83,7 @@ TEST(WriteDfBigDct, SheetNamingRule) {
         // The suffix alone meets an earlier name: the sheet still gets one of its own.
         {"suffix meets an earlier name", {"А_2", "А", "а"}, {"А_2", "А", "а_2_1"}},
         {"empty key", {"", "x"}, {"_0", "x"}},
+        {"a key that names the starting sheet", {"sheet", "Sheet"}, {"sheet_0", "Sheet_1"}},
     };
     for (const auto& c : cases) {
         DfMap map;

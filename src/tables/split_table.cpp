@@ -1,0 +1,231 @@
+#include "tables/split_table.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+#include "core/error_log.h"
+#include "core/folders.h"
+#include "core/text.h"
+#include "platform/xlsx_reader.h"
+#include "platform/xlsx_writer.h"
+
+namespace veltara::split_table {
+
+namespace {
+
+constexpr std::size_t kFileNameChars = 40;
+constexpr std::size_t kSheetNameChars = 20;
+
+bool is_control(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+// Characters that never stand in a file name of ours: the separators and the
+// characters Windows refuses, the blank, and every control character (NUL,
+// tab, line breaks included).
+bool is_replaced_in_file_name(char c) {
+    switch (c) {
+        case '\'': case '+': case '(': case ')': case '<': case '>': case ' ': case ':':
+        case '"': case '?': case '*': case '|': case '\\': case '/':
+            return true;
+        default:
+            return is_control(c);
+    }
+}
+
+// Device names that Windows gives no file of its own, whatever the extension.
+bool is_reserved_device_name(const std::string& stem) {
+    std::string base = stem.substr(0, stem.find('.'));
+    std::string upper;
+    for (char c : base) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* n : kNames)
+        if (upper == n) return true;
+    if (upper.size() >= 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
+        std::string rest = upper.substr(3);
+        if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') return true;
+        // COM¹, COM², COM³ and the same for LPT.
+        if (rest == "\xC2\xB9" || rest == "\xC2\xB2" || rest == "\xC2\xB3") return true;
+    }
+    return false;
+}
+
+std::string two_digits(int v) {
+    std::string s = std::to_string(v);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+std::string current_time_text() {
+    DateTime now = DateTime::now();
+    return two_digits(now.hour) + "_" + two_digits(now.minute) + "_" + two_digits(now.second);
+}
+
+// Header in row 1, the part's rows below it, no styling; every column as wide
+// as its longest text plus 2.
+void write_part(xlsx::Sheet& sheet, const Table& table, const std::vector<std::size_t>& rows) {
+    std::vector<std::size_t> longest(table.cols(), 0);
+    auto see = [&](std::size_t c, const Cell& v) {
+        if (const std::string* t = v.text_if()) longest[c] = std::max(longest[c], text::utf8_length(*t));
+    };
+    for (std::size_t c = 0; c < table.cols(); ++c) {
+        Cell name(table.name(c));
+        see(c, name);
+        sheet.set(0, c, std::move(name));
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t c = 0; c < table.cols(); ++c) {
+            const Cell& v = table.at(rows[i], c);
+            if (v.missing()) continue;
+            see(c, v);
+            sheet.set(i + 1, c, v);
+        }
+    }
+    for (std::size_t c = 0; c < longest.size(); ++c) sheet.set_column_width(c, static_cast<double>(longest[c] + 2));
+}
+
+Table read_first_sheet(const std::string& file) {
+    std::error_code ec;
+    const fs::path path = u8path(file);
+    if (file.empty() || !fs::exists(path, ec)) throw NotFoundPath("no file " + file);
+    try {
+        xlsx::Reader reader(path);
+        if (reader.sheet_names().empty()) throw BadWorkbook("no sheet in " + file);
+        return reader.read_table(reader.sheet_names().front(), xlsx::CellMode::Text);
+    } catch (const xlsx::XlsxError& e) {
+        throw BadWorkbook(e.what());
+    }
+}
+
+fs::path result_folder(const std::string& folder) {
+    std::error_code ec;
+    const fs::path path = u8path(folder);
+    if (folder.empty() || !fs::is_directory(path, ec)) throw NotFoundPath("no result folder " + folder);
+    return path;
+}
+
+void save(const xlsx::Workbook& wb, const fs::path& file) {
+    try {
+        wb.save(file);
+    } catch (const xlsx::SaveError& e) {
+        throw FileNotWritten(e.what());
+    }
+}
+
+}  // namespace
+
+std::string clean_value(const Cell& value) {
+    if (value.missing()) return kNotFilled;
+    std::string text = value.to_text();
+    if (text == " ") return kNotFilled;
+    return text;
+}
+
+Parts make_parts(Table& table, std::size_t column) {
+    Parts parts;
+    std::unordered_map<std::string, std::size_t> index;
+    Column& col = table.col(column);
+    for (std::size_t r = 0; r < col.size(); ++r) {
+        std::string v = clean_value(col[r]);
+        auto [it, added] = index.try_emplace(v, parts.values.size());
+        if (added) {
+            parts.values.push_back(v);
+            parts.rows.emplace_back();
+        }
+        parts.rows[it->second].push_back(r);
+        col[r] = Cell(std::move(v));
+    }
+    return parts;
+}
+
+bool UsedNames::taken(const std::string& name) const { return folded_.count(text::fold_case(name)) > 0; }
+
+void UsedNames::add(const std::string& name) { folded_.insert(text::fold_case(name)); }
+
+std::string unique_name(const std::string& name, std::size_t position, UsedNames& used) {
+    std::string result = name;
+    if (used.taken(result)) {
+        result = name + "_" + std::to_string(position);
+        for (std::size_t k = 1; used.taken(result); ++k)
+            result = name + "_" + std::to_string(position) + "_" + std::to_string(k);
+    }
+    used.add(result);
+    return result;
+}
+
+std::string sheet_name(const std::string& value, std::size_t position, UsedNames& used) {
+    std::string name = text::utf8_prefix(value, kSheetNameChars);
+    text::replace_sheet_name_chars(name);
+    // Control characters have no place in a sheet name either.
+    for (char& c : name)
+        if (is_control(c)) c = '_';
+    if (name.empty()) name = "_" + std::to_string(position);
+    return unique_name(name, position, used);
+}
+
+std::string file_name(const std::string& value, std::size_t position, UsedNames& used) {
+    std::string name = text::utf8_prefix(value, kFileNameChars);
+    // Every replaced character is ASCII, so bytes are replaced in place.
+    for (char& c : name)
+        if (is_replaced_in_file_name(c)) c = '_';
+    // Names made of points only ("." and "..") are no names of files.
+    if (!name.empty() && name.find_first_not_of('.') == std::string::npos) std::fill(name.begin(), name.end(), '_');
+    if (name.empty()) name = "_" + std::to_string(position);
+    if (is_reserved_device_name(name)) name = "_" + name;
+    return unique_name(name, position, used);
+}
+
+void split_table(const std::string& file_data_split, std::int64_t number_column, int checkbox_split,
+                 const std::string& path_to_end_folder, MessageSink& sink) {
+    try {
+        if (number_column < 1) throw NotCorrectNumber("column position " + std::to_string(number_column));
+        Table table = read_first_sheet(file_data_split);
+        if (static_cast<std::uint64_t>(number_column) > table.cols())
+            throw NotFoundColumn("no column " + std::to_string(number_column));
+        Parts parts = make_parts(table, static_cast<std::size_t>(number_column - 1));
+        const std::string current_time = current_time_text();
+
+        if (checkbox_split == 0) {
+            if (parts.values.size() > kMaxParts)
+                throw ExceedingQuantity(std::to_string(parts.values.size()) + " distinct values");
+            const fs::path folder = result_folder(path_to_end_folder);
+            xlsx::Workbook wb(true);
+            // "Sheet" is there from the start: no part may take its name.
+            UsedNames used;
+            used.add("Sheet");
+            for (std::size_t i = 0; i < parts.values.size(); ++i) {
+                std::string name = sheet_name(parts.values[i], i, used);
+                write_part(wb.insert_sheet(std::move(name), i), table, parts.rows[i]);
+            }
+            save(wb, folder / u8path("Вариант А один файл " + current_time + ".xlsx"));
+        } else {
+            const fs::path folder = result_folder(path_to_end_folder);
+            UsedNames used;
+            for (std::size_t i = 0; i < parts.values.size(); ++i) {
+                std::string name = file_name(parts.values[i], i, used);
+                xlsx::Workbook wb(true);
+                write_part(wb.sheet_at(0), table, parts.rows[i]);
+                save(wb, folder / u8path(name + ".xlsx"));
+            }
+        }
+        sink.info(kSuccessMessage);
+    } catch (const NotCorrectNumber&) {
+        sink.error(kNumberMessage);
+    } catch (const BadWorkbook&) {
+        sink.error(kBadFileMessage);
+    } catch (const NotFoundColumn&) {
+        sink.error(kNoColumnMessage);
+    } catch (const ExceedingQuantity&) {
+        sink.error(kQuantityMessage);
+    } catch (const FileNotWritten& e) {
+        VELTARA_LOG_EXCEPTION(e);
+        sink.error(kFileOpenMessage);
+    } catch (const NotFoundPath&) {
+        sink.error(kPathMessage);
+    }
+}
+
+}  // namespace veltara::split_table
