@@ -41,33 +41,10 @@ constexpr std::array<std::uint32_t, 12> kDefaultTheme = {
     0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080,
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool parse_size(std::string_view s, std::size_t& out) {
-    s = trim(s);
-    if (s.empty()) return false;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-bool parse_number(std::string_view s, double& out) {
-    s = trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return false;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
-}
-
 bool truthy(std::string_view v) { return v == "1" || v == "true"; }
 
 std::optional<std::uint32_t> parse_hex_rgb(std::string_view s) {
-    s = trim(s);
+    s = trim_xml_blank(s);
     if (s.size() != 6 && s.size() != 8) return std::nullopt;
     std::uint32_t v = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), v, 16);
@@ -88,15 +65,15 @@ struct Palette {
         if (!rgb.empty()) {
             c = parse_hex_rgb(rgb);
         } else if (!theme_idx.empty()) {
-            if (parse_size(theme_idx, i) && i < theme.size()) c = theme[i];
+            if (parse_xml_uint(theme_idx, i) && i < theme.size()) c = theme[i];
         } else if (!index.empty()) {
-            if (parse_size(index, i)) {
+            if (parse_xml_uint(index, i)) {
                 if (i < indexed.size()) c = indexed[i];
                 else c = indexed_color(i);
             }
         }
         double t = 0;
-        if (c && !tint.empty() && parse_number(tint, t) && t != 0) c = apply_tint(*c, t);
+        if (c && !tint.empty() && parse_xml_double(tint, t) && t != 0) c = apply_tint(*c, t);
         return c;
     }
 
@@ -222,7 +199,7 @@ std::string read_part(Package& pkg, std::string_view part) {
 
 // "A1:C3" -> range; a single cell gives a range of one.
 std::optional<MergedRange> parse_ref_range(std::string_view ref) {
-    ref = trim(ref);
+    ref = trim_xml_blank(ref);
     // A list of ranges ("A1:B2 D4"): the first one.
     if (auto sp = ref.find(' '); sp != std::string_view::npos) ref = ref.substr(0, sp);
     auto colon = ref.find(':');
@@ -251,26 +228,6 @@ std::optional<MergedRange> tame_range(MergedRange m, const SheetLayout& layout, 
     m.last_col = std::max(m.first_col, std::min(m.last_col, used_col));
     if (area(m) > max_cells) return std::nullopt;
     return m;
-}
-
-bool parse_iso_date(std::string_view s, DateTime& out) {
-    s = trim(s);
-    auto num = [&](std::size_t at, std::size_t len, int& v) {
-        if (at + len > s.size()) return false;
-        auto r = std::from_chars(s.data() + at, s.data() + at + len, v);
-        return r.ec == std::errc() && r.ptr == s.data() + at + len;
-    };
-    DateTime d{};
-    if (s.size() < 10 || !num(0, 4, d.year) || s[4] != '-' || !num(5, 2, d.month) || s[7] != '-' ||
-        !num(8, 2, d.day))
-        return false;
-    if (s.size() >= 19 && (s[10] == 'T' || s[10] == ' ')) {
-        if (!num(11, 2, d.hour) || s[13] != ':' || !num(14, 2, d.minute) || s[16] != ':' || !num(17, 2, d.second))
-            return false;
-    }
-    if (!d.valid()) return false;
-    out = d;
-    return true;
 }
 
 class PartSource : public ByteSource {
@@ -571,10 +528,10 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
         };
         auto attr_number = [&](std::string_view name) -> std::optional<double> {
             double d = 0;
-            if (x.attr(name, raw) && parse_number(raw, d)) return d;
+            if (x.attr(name, raw) && parse_xml_double(raw, d)) return d;
             return std::nullopt;
         };
-        auto attr_flag = [&](std::string_view name) { return x.attr(name, raw) && truthy(trim(raw)); };
+        auto attr_flag = [&](std::string_view name) { return x.attr(name, raw) && truthy(trim_xml_blank(raw)); };
 
         // Cell state.
         std::size_t row_no = 0, last_row_no = 0, next_col = 0;
@@ -597,8 +554,8 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
             cell = FormattedCell{};
             if (type == "s") {
                 std::size_t idx = 0;
-                if (have_v && !trim(vbuf).empty()) {
-                    if (!parse_size(vbuf, idx) || idx >= strings.size())
+                if (have_v && !trim_xml_blank(vbuf).empty()) {
+                    if (!parse_xml_uint(vbuf, idx) || idx >= strings.size())
                         throw XmlError("cell " + cell_name({c.row, c.col}) + " points to a missing shared string");
                     c.value = Cell(std::string(strings.at(idx)));
                 }
@@ -615,25 +572,25 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                     c.value = Cell(vbuf);
                 }
             } else if (type == "b") {
-                std::string_view v = trim(vbuf);
+                std::string_view v = trim_xml_blank(vbuf);
                 if (have_v && !v.empty()) c.value = Cell::boolean(v == "1" || v == "true");
             } else if (type == "e") {
-                if (have_v && !trim(vbuf).empty()) {
-                    c.value = Cell(std::string(trim(vbuf)));
+                if (have_v && !trim_xml_blank(vbuf).empty()) {
+                    c.value = Cell(std::string(trim_xml_blank(vbuf)));
                     c.error_value = true;
                 }
             } else if (type == "d") {
                 DateTime d;
-                if (have_v && parse_iso_date(vbuf, d)) c.value = Cell(d);
-            } else if (have_v && !trim(vbuf).empty()) {
+                if (have_v && parse_xml_iso_date(vbuf, d)) c.value = Cell(d);
+            } else if (have_v && !trim_xml_blank(vbuf).empty()) {
                 double d = 0;
-                if (!parse_number(vbuf, d)) throw XmlError("cell " + cell_name({c.row, c.col}) + " holds no number");
+                if (!parse_xml_double(vbuf, d)) throw XmlError("cell " + cell_name({c.row, c.col}) + " holds no number");
                 c.value = Cell(d);
             }
             // Formulas: a shared formula's text is kept by its first cell and
             // moved to every other cell that shares it.
             if (ftype == "shared" && f_shared) {
-                if (!trim(fbuf).empty()) {
+                if (!trim_xml_blank(fbuf).empty()) {
                     masters[f_si] = Master{fbuf, c.row, c.col};
                     c.formula = fbuf;
                 } else if (auto it = masters.find(f_si); it != masters.end()) {
@@ -642,13 +599,13 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                                               static_cast<long long>(c.col) - static_cast<long long>(it->second.col));
                 }
             } else if (ftype == "array") {
-                if (!trim(fbuf).empty()) {
+                if (!trim_xml_blank(fbuf).empty()) {
                     c.formula = fbuf;
                     auto r = parse_ref_range(f_ref);
                     if (r && r->first_row == c.row && r->first_col == c.col && area(*r) <= kMaxMergedCells)
                         c.array_range = *r;
                 }
-            } else if (ftype != "dataTable" && !trim(fbuf).empty()) {
+            } else if (ftype != "dataTable" && !trim_xml_blank(fbuf).empty()) {
                 c.formula = fbuf;
             }
             if (c.xf >= cell_styles.size()) c.xf = 0;
@@ -704,7 +661,7 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                 } else if (name == "f") {
                     fbuf.clear();
                     ftype = x.attr("t", raw) ? std::string(raw) : std::string();
-                    f_shared = ftype == "shared" && x.attr("si", raw) && parse_size(raw, f_si);
+                    f_shared = ftype == "shared" && x.attr("si", raw) && parse_xml_uint(raw, f_si);
                     f_ref = attr_text("ref");
                     text_target = 2;
                 } else if (name == "is") {
@@ -732,8 +689,8 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                 text_target = 0;
                 rph = 0;
                 std::size_t col = next_col, r = 0;
-                if (x.attr("r", raw) && !trim(raw).empty()) {
-                    if (!parse_ref_parts(trim(raw), col, r))
+                if (x.attr("r", raw) && !trim_xml_blank(raw).empty()) {
+                    if (!parse_ref_parts(trim_xml_blank(raw), col, r))
                         throw XmlError("a malformed cell reference '" + std::string(raw.substr(0, 32)) + "'");
                     if (r != 0 && r != row_no) throw XmlError("a cell outside its row");
                 }
@@ -742,8 +699,8 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                 cell.row = row_no - 1;
                 cell.col = col;
                 std::size_t s = 0;
-                if (x.attr("s", raw) && parse_size(raw, s)) cell.xf = static_cast<std::uint32_t>(std::min<std::size_t>(s, UINT32_MAX));
-                if (x.attr("t", raw)) type = std::string(trim(raw));
+                if (x.attr("s", raw) && parse_xml_uint(raw, s)) cell.xf = static_cast<std::uint32_t>(std::min<std::size_t>(s, UINT32_MAX));
+                if (x.attr("t", raw)) type = std::string(trim_xml_blank(raw));
                 continue;
             }
             if (in_data) {
@@ -754,8 +711,8 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                 in_row = true;
                 next_col = 0;
                 row_no = last_row_no + 1;
-                if (x.attr("r", raw) && !trim(raw).empty()) {
-                    if (!parse_size(raw, row_no) || row_no == 0 || row_no > kMaxRows)
+                if (x.attr("r", raw) && !trim_xml_blank(raw).empty()) {
+                    if (!parse_xml_uint(raw, row_no) || row_no == 0 || row_no > kMaxRows)
                         throw XmlError("a row number out of range '" + std::string(raw.substr(0, 32)) + "'");
                 }
                 if (row_no <= last_row_no) throw XmlError("rows are not in ascending order");
@@ -764,7 +721,7 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                 if (auto ht = attr_number("ht"); ht && *ht >= 0 && *ht <= 409) o.height = *ht;
                 o.hidden = attr_flag("hidden");
                 std::size_t level = 0;
-                if (x.attr("outlineLevel", raw) && parse_size(raw, level)) o.level = static_cast<std::uint8_t>(std::min<std::size_t>(level, 7));
+                if (x.attr("outlineLevel", raw) && parse_xml_uint(raw, level)) o.level = static_cast<std::uint8_t>(std::min<std::size_t>(level, 7));
                 o.collapsed = attr_flag("collapsed");
                 if (o != RowOptions{}) {
                     layout.rows.emplace_back(row_no - 1, o);
@@ -812,14 +769,14 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                     layout.tab_color = palette.resolve(attr_text("rgb"), attr_text("theme"), attr_text("indexed"),
                                                        attr_text("tint"), attr_text("auto"));
                 } else if (name == "outlinePr") {
-                    if (x.attr("summaryBelow", raw)) layout.summary_below = truthy(trim(raw));
-                    if (x.attr("summaryRight", raw)) layout.summary_right = truthy(trim(raw));
+                    if (x.attr("summaryBelow", raw)) layout.summary_below = truthy(trim_xml_blank(raw));
+                    if (x.attr("summaryRight", raw)) layout.summary_right = truthy(trim_xml_blank(raw));
                 } else if (name == "sheetView" && views_seen && !in_view && !view_done) {
                     in_view = true;
                     continue;
                 } else if (name == "col") {
                     std::size_t lo = 0, hi = 0;
-                    if (x.attr("min", raw) && parse_size(raw, lo) && x.attr("max", raw) && parse_size(raw, hi) && lo >= 1 &&
+                    if (x.attr("min", raw) && parse_xml_uint(raw, lo) && x.attr("max", raw) && parse_xml_uint(raw, hi) && lo >= 1 &&
                         lo <= kMaxCols && hi >= lo) {
                         ColumnOptions c;
                         c.first = lo - 1;
@@ -827,7 +784,7 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                         if (auto w = attr_number("width"); w && *w >= 0 && *w <= 255) c.width = *w;
                         c.hidden = attr_flag("hidden");
                         std::size_t level = 0;
-                        if (x.attr("outlineLevel", raw) && parse_size(raw, level)) c.level = static_cast<std::uint8_t>(std::min<std::size_t>(level, 7));
+                        if (x.attr("outlineLevel", raw) && parse_xml_uint(raw, level)) c.level = static_cast<std::uint8_t>(std::min<std::size_t>(level, 7));
                         c.collapsed = attr_flag("collapsed");
                         layout.columns.push_back(c);
                     }
@@ -923,7 +880,7 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
         for (auto c : child_local(root, "commentList").children()) {
             if (local_name(c.name()) != "comment") continue;
             std::size_t col = 0, row = 0;
-            if (!parse_ref_parts(trim(attr_local(c, "ref").value()), col, row) || row == 0) continue;
+            if (!parse_ref_parts(trim_xml_blank(attr_local(c, "ref").value()), col, row) || row == 0) continue;
             Comment cm;
             std::size_t a = attr_local(c, "authorId").as_uint();
             if (a < authors.size()) cm.author = authors[a];

@@ -12,21 +12,6 @@ namespace {
 
 enum class ValueType { Number, Shared, Str, Inline, Bool, Error, IsoDate };
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool parse_uint(std::string_view s, std::size_t& out) {
-    s = trim(s);
-    if (s.empty()) return false;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
 // Digits only, no blanks or sign: the common form of indexes and row numbers.
 bool parse_digits(std::string_view s, std::size_t& out) {
     if (s.empty() || s.size() > 18) return false;
@@ -72,37 +57,6 @@ double integer_value(std::string_view s) {
     long long v = 0;
     for (std::size_t i = neg ? 1 : 0; i < s.size(); ++i) v = v * 10 + (s[i] - '0');
     return static_cast<double>(neg ? -v : v);
-}
-
-bool parse_double(std::string_view s, double& out) {
-    s = trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return false;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
-}
-
-// "2024-01-15", "2024-01-15T10:20:30", with optional fraction and zone, which are dropped.
-bool parse_iso_date(std::string_view s, DateTime& out) {
-    s = trim(s);
-    auto num = [&](std::size_t at, std::size_t len, int& v) {
-        if (at + len > s.size()) return false;
-        auto r = std::from_chars(s.data() + at, s.data() + at + len, v);
-        return r.ec == std::errc() && r.ptr == s.data() + at + len;
-    };
-    DateTime d{};
-    if (!num(0, 4, d.year) || s.size() < 10 || s[4] != '-' || !num(5, 2, d.month) || s[7] != '-' ||
-        !num(8, 2, d.day))
-        return false;
-    if (s.size() > 10) {
-        if (s[10] != 'T' && s[10] != ' ') return false;
-        if (!num(11, 2, d.hour) || s.size() < 19 || s[13] != ':' || !num(14, 2, d.minute) || s[16] != ':' ||
-            !num(17, 2, d.second))
-            return false;
-    }
-    if (!d.valid()) return false;
-    out = d;
-    return true;
 }
 
 // "%Y-%m-%d %H:%M:%S" without printf, which dominates otherwise.
@@ -336,8 +290,8 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                 if (!have_v) return Cell();
                 std::size_t idx = 0;
                 if (!parse_digits(vbuf, idx)) {
-                    if (trim(vbuf).empty()) return Cell();
-                    if (!parse_uint(vbuf, idx)) idx = ~std::size_t{0};
+                    if (trim_xml_blank(vbuf).empty()) return Cell();
+                    if (!parse_xml_uint(vbuf, idx)) idx = ~std::size_t{0};
                 }
                 if (!ctx.strings || idx >= ctx.strings->size())
                     throw XmlError("cell " + cell_label(row_no, col) + " points to shared string '" +
@@ -357,7 +311,7 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                 return Cell();
             case ValueType::Bool: {
                 if (!have_v) return Cell();
-                auto v = trim(vbuf);
+                auto v = trim_xml_blank(vbuf);
                 bool b;
                 if (v == "1" || v == "true") b = true;
                 else if (v == "0" || v == "false") b = false;
@@ -365,9 +319,9 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                 return mode == CellMode::Text ? Cell(b ? "True" : "False") : Cell::boolean(b);
             }
             case ValueType::IsoDate: {
-                if (!have_v || trim(vbuf).empty()) return Cell();
+                if (!have_v || trim_xml_blank(vbuf).empty()) return Cell();
                 DateTime d;
-                if (!parse_iso_date(vbuf, d)) throw XmlError("cell " + cell_label(row_no, col) + " holds no date");
+                if (!parse_xml_iso_date(vbuf, d)) throw XmlError("cell " + cell_label(row_no, col) + " holds no date");
                 return mode == CellMode::Text ? Cell(iso_text(d)) : Cell(d);
             }
             case ValueType::Number: {
@@ -383,8 +337,8 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                         if (mode == CellMode::Text && !is_date) return Cell(std::move(vbuf));
                         [[fallthrough]];
                     case PlainNumber::No:
-                        if (trim(vbuf).empty()) return Cell();
-                        if (!parse_double(vbuf, d))
+                        if (trim_xml_blank(vbuf).empty()) return Cell();
+                        if (!parse_xml_double(vbuf, d))
                             throw XmlError("cell " + cell_label(row_no, col) + " holds no number");
                         break;
                 }
@@ -420,7 +374,7 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                     in_f = 1;
                     fbuf.clear();
                     std::string_view raw;
-                    f_shared = x.attr("t", raw) && raw == "shared" && x.attr("si", raw) && parse_uint(raw, f_si);
+                    f_shared = x.attr("t", raw) && raw == "shared" && x.attr("si", raw) && parse_xml_uint(raw, f_si);
                 } else if (name == "is") {
                     have_is = true;
                 } else if (name == "rPh") {
@@ -479,7 +433,7 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                     if (col >= kMaxCols) throw XmlError("a row with more than 16384 cells");
                 }
                 next_col = col + 1;
-                if (have_s && !parse_digits(s_raw, style) && !parse_uint(s_raw, style)) style = 0;
+                if (have_s && !parse_digits(s_raw, style) && !parse_xml_uint(s_raw, style)) style = 0;
                 if (have_t) {
                     if (t_raw == "s") vt = ValueType::Shared;
                     else if (t_raw == "str") vt = ValueType::Str;
@@ -507,7 +461,7 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                 row_no = 0;
                 std::string_view raw;
                 if (x.attr("r", raw) && !raw.empty()) {
-                    if ((!parse_digits(raw, row_no) && !parse_uint(raw, row_no)) || row_no == 0 || row_no > kMaxRows)
+                    if ((!parse_digits(raw, row_no) && !parse_xml_uint(raw, row_no)) || row_no == 0 || row_no > kMaxRows)
                         throw XmlError("a row number out of range '" + std::string(raw.substr(0, 32)) + "'");
                     if (row_no <= last_row) throw XmlError("rows are not in ascending order");
                 }
@@ -594,19 +548,19 @@ namespace {
 std::optional<double> attr_double(const XmlScanner& x, std::string_view name) {
     std::string_view raw;
     double d;
-    if (x.attr(name, raw) && parse_double(raw, d)) return d;
+    if (x.attr(name, raw) && parse_xml_double(raw, d)) return d;
     return std::nullopt;
 }
 
 bool attr_true(const XmlScanner& x, std::string_view name) {
     std::string_view raw;
-    return x.attr(name, raw) && (trim(raw) == "1" || trim(raw) == "true");
+    return x.attr(name, raw) && (trim_xml_blank(raw) == "1" || trim_xml_blank(raw) == "true");
 }
 
 unsigned attr_level(const XmlScanner& x) {
     std::string_view raw;
     std::size_t v = 0;
-    if (x.attr("outlineLevel", raw) && parse_uint(raw, v)) return static_cast<unsigned>(std::min<std::size_t>(v, 7));
+    if (x.attr("outlineLevel", raw) && parse_xml_uint(raw, v)) return static_cast<unsigned>(std::min<std::size_t>(v, 7));
     return 0;
 }
 
@@ -638,7 +592,7 @@ SheetInfo stream_sheet_info(ByteSource& src, std::vector<char>& buffer) {
             info.default_column_width = attr_double(x, "defaultColWidth");
         } else if (depth == 3 && name == "col") {
             std::size_t lo = 0, hi = 0;
-            if (!x.attr("min", raw) || !parse_uint(raw, lo) || !x.attr("max", raw) || !parse_uint(raw, hi) || lo == 0 ||
+            if (!x.attr("min", raw) || !parse_xml_uint(raw, lo) || !x.attr("max", raw) || !parse_xml_uint(raw, hi) || lo == 0 ||
                 hi < lo)
                 continue;
             hi = std::min(hi, kMaxCols);
@@ -652,7 +606,7 @@ SheetInfo stream_sheet_info(ByteSource& src, std::vector<char>& buffer) {
             info.columns.push_back(c);
         } else if (depth == 3 && name == "row") {
             std::size_t r = 0;
-            if (!x.attr("r", raw) || !parse_uint(raw, r)) r = last_row + 1;
+            if (!x.attr("r", raw) || !parse_xml_uint(raw, r)) r = last_row + 1;
             if (r == 0 || r > kMaxRows) throw XmlError("a row number out of range");
             last_row = r;
             RowInfo ri;

@@ -1,6 +1,8 @@
 #include "platform/xlsx_read_xml.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -531,6 +533,53 @@ pugi::xml_node child_local(const pugi::xml_node& node, std::string_view local) {
     for (auto c : node.children())
         if (c.type() == pugi::node_element && strip_prefix(c.name()) == local) return c;
     return {};
+}
+
+namespace {
+bool is_xml_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+}  // namespace
+
+std::string_view trim_xml_blank(std::string_view s) {
+    while (!s.empty() && is_xml_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_xml_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool parse_xml_uint(std::string_view s, std::size_t& out) {
+    s = trim_xml_blank(s);
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool parse_xml_double(std::string_view s, double& out) {
+    s = trim_xml_blank(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+bool parse_xml_iso_date(std::string_view s, DateTime& out) {
+    s = trim_xml_blank(s);
+    auto num = [&](std::size_t at, std::size_t len, int& v) {
+        if (at + len > s.size()) return false;
+        auto r = std::from_chars(s.data() + at, s.data() + at + len, v);
+        return r.ec == std::errc() && r.ptr == s.data() + at + len;
+    };
+    DateTime d{};
+    if (!num(0, 4, d.year) || s.size() < 10 || s[4] != '-' || !num(5, 2, d.month) || s[7] != '-' ||
+        !num(8, 2, d.day))
+        return false;
+    if (s.size() > 10) {
+        if (s[10] != 'T' && s[10] != ' ') return false;
+        if (!num(11, 2, d.hour) || s.size() < 19 || s[13] != ':' || !num(14, 2, d.minute) || s[16] != ':' ||
+            !num(17, 2, d.second))
+            return false;
+    }
+    if (!d.valid()) return false;
+    out = d;
+    return true;
 }
 
 }  // namespace veltara::xlsx

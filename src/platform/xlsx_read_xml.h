@@ -18,6 +18,8 @@
 
 #include <pugixml.hpp>
 
+#include "core/cell.h"
+
 namespace veltara::xlsx {
 
 // Malformed XML or a refused construct; carries no part name (callers add it).
@@ -128,5 +130,12 @@ std::string_view local_name(const char* qualified);
 pugi::xml_attribute attr_local(const pugi::xml_node& node, std::string_view local);
 // First child element with this local name (any prefix).
 pugi::xml_node child_local(const pugi::xml_node& node, std::string_view local);
+
+// Attribute and value texts of the workbook parts.
+std::string_view trim_xml_blank(std::string_view s);           // XML white space at both ends
+bool parse_xml_uint(std::string_view s, std::size_t& out);     // a whole number, blanks allowed
+bool parse_xml_double(std::string_view s, double& out);        // a finite decimal number
+// "2024-01-15", "2024-01-15T10:20:30" (a fraction and a zone are dropped).
+bool parse_xml_iso_date(std::string_view s, DateTime& out);
 
 }  // namespace veltara::xlsx
