@@ -117,6 +117,12 @@ DateTime DateTime::now() {
     return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+std::string file_time_text(const DateTime& t) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d_%02d_%02d", t.hour, t.minute, t.second);
+    return buf;
+}
+
 std::string number_to_text(double d) {
     if (std::isnan(d)) return "nan";
     if (std::isinf(d)) return d > 0 ? "inf" : "-inf";

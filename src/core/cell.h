@@ -44,6 +44,9 @@ struct DateTime {
     static DateTime now();  // local time
 };
 
+// The local time as output file names carry it: "%H_%M_%S".
+std::string file_time_text(const DateTime& t = DateTime::now());
+
 class Cell {
 public:
     enum class Kind : std::uint8_t { Missing, Text, Number, Date, Bool };

@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <cstdio>
+
 #include <unicode/unistr.h>
 
 namespace veltara::text {
@@ -53,6 +55,38 @@ void replace_sheet_name_chars(std::string& s) {
                 break;
         }
     }
+}
+
+// A name as Python writes it inside a set: in single quotes, or in double
+// quotes when it holds a single quote and no double one.
+std::string quoted_name(std::string_view s) {
+    const bool dq = s.find('\'') != std::string_view::npos && s.find('"') == std::string_view::npos;
+    const char q = dq ? '"' : '\'';
+    std::string out(1, q);
+    for (char ch : s) {
+        auto u = static_cast<unsigned char>(ch);
+        if (ch == '\\') out += "\\\\";
+        else if (ch == q) out += std::string("\\") + q;
+        else if (ch == '\n') out += "\\n";
+        else if (ch == '\r') out += "\\r";
+        else if (ch == '\t') out += "\\t";
+        else if (u < 0x20 || u == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", u);
+            out += buf;
+        } else out += ch;
+    }
+    out += q;
+    return out;
+}
+
+std::string name_set_text(const std::vector<std::string>& names) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i) out += ", ";
+        out += quoted_name(names[i]);
+    }
+    return out + "}";
 }
 
 }  // namespace veltara::text

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltara::text {
 
@@ -23,5 +24,12 @@ std::string to_lower(std::string_view s);
 // make names awkward, by "_": [ ] ' + ( ) < > space : " ? * | \ /.
 // The length does not change.
 void replace_sheet_name_chars(std::string& s);
+
+// A name as the messages show it inside a set or list: in single quotes, or
+// in double quotes when it holds a single quote and no double one; backslash,
+// the quote and control characters escaped.
+std::string quoted_name(std::string_view s);
+// A set of names: {'a', 'b'}.
+std::string name_set_text(const std::vector<std::string>& names);
 
 }  // namespace veltara::text

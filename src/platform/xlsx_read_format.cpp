@@ -230,15 +230,6 @@ std::optional<MergedRange> tame_range(MergedRange m, const SheetLayout& layout, 
     return m;
 }
 
-class PartSource : public ByteSource {
-public:
-    explicit PartSource(ZipEntryStream& s) : s_(s) {}
-    std::size_t read(char* buf, std::size_t n) override { return s_.read(buf, n); }
-
-private:
-    ZipEntryStream& s_;
-};
-
 std::string decoded(std::string_view raw) {
     std::string out;
     XmlScanner::decode_attr(raw, out);
@@ -519,7 +510,7 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
 
     using Tok = XmlScanner::Token;
     ZipEntryStream in = pkg.open_part(part);
-    PartSource src(in);
+    EntrySource src(in);
     try {
         XmlScanner x(src, pkg.buffer());
         std::string_view raw;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/xlsx_reader.h"
+#include "platform/xlsx_read_xml.h"
 #include "platform/zip_archive.h"
 
 namespace veltara::xlsx {
@@ -68,6 +69,16 @@ struct SharedStrings {
 // Decodes the _xHHHH_ escapes of stored strings ("_x000D_" is a carriage
 // return, "_x005F_" a literal underscore) from position `from` on, in place.
 void unescape_stored_string(std::string& s, std::size_t from = 0);
+
+// A zip entry as a byte source of the XML scanner.
+class EntrySource : public ByteSource {
+public:
+    explicit EntrySource(ZipEntryStream& s) : s_(s) {}
+    std::size_t read(char* buf, std::size_t n) override { return s_.read(buf, n); }
+
+private:
+    ZipEntryStream& s_;
+};
 
 struct SheetEntry {
     std::string name;

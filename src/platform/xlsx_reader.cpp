@@ -18,15 +18,6 @@ namespace {
 // columns still fits.
 constexpr std::size_t kMaxTableCells = 50'000'000;
 
-class EntrySource : public ByteSource {
-public:
-    explicit EntrySource(ZipEntryStream& s) : s_(s) {}
-    std::size_t read(char* buf, std::size_t n) override { return s_.read(buf, n); }
-
-private:
-    ZipEntryStream& s_;
-};
-
 // After this many data rows the table's final size is estimated, so that its
 // columns are allocated once instead of growing by doubling (every fresh
 // memory page costs time on first touch).

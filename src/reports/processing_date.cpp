@@ -88,13 +88,6 @@ SortKey listed_first(const Cell& v, const auto& order) {
     return {1, 0.0, text};
 }
 
-std::string clock_for_file_name() {
-    const DateTime now = DateTime::now();
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d_%02d_%02d", now.hour, now.minute, now.second);
-    return buf;
-}
-
 }  // namespace
 
 std::int64_t age_on(const DateTime& birth, const DateTime& reference) {
@@ -178,7 +171,7 @@ std::optional<Table> proccessing_date(const Cell& raw_selected_date, const std::
 
         if (check_save_file == 1) {
             const xlsx::Workbook wb = age_summary_workbook(df);
-            wb.save(path_to_end_folder_date / u8path("Свод по возрастам от " + clock_for_file_name() + ".xlsx"));
+            wb.save(path_to_end_folder_date / u8path("Свод по возрастам от " + file_time_text() + ".xlsx"));
         }
         df.col(birth_col) = std::move(checked);
         return df;

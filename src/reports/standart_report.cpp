@@ -53,33 +53,7 @@ const std::vector<std::string>& required_other_event_columns() {
 }
 
 // ---------------------------------------------------------------------------
-// Text forms used in messages: a set as {'a', 'b'}, a list as ['a', nan].
-
-std::string quoted_name(std::string_view s) {
-    bool has_single = s.find('\'') != std::string_view::npos;
-    bool has_double = s.find('"') != std::string_view::npos;
-    char q = (has_single && !has_double) ? '"' : '\'';
-    std::string out(1, q);
-    for (char ch : s) {
-        if (ch == '\\') out += "\\\\";
-        else if (ch == q) { out += '\\'; out += ch; }
-        else if (ch == '\n') out += "\\n";
-        else if (ch == '\t') out += "\\t";
-        else if (ch == '\r') out += "\\r";
-        else out += ch;
-    }
-    out += q;
-    return out;
-}
-
-std::string name_set_text(const std::vector<std::string>& names) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i) out += ", ";
-        out += quoted_name(names[i]);
-    }
-    return out + "}";
-}
+// A list of names as messages show it: ['a', nan], in row order.
 
 std::string name_list_text(const std::vector<Cell>& names) {
     std::string out = "[";
@@ -370,13 +344,6 @@ void write_error_workbook(const ErrorTable& errors, const std::string& path_end_
     auto wb = sf::write_df_to_excel(m, false);
     sf::del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
     xlsx::save_or_queue(std::move(wb), u8path(path_end_folder) / u8path("Ошибки в файлах от " + current_time + ".xlsx"));
-}
-
-std::string run_time_text() {
-    auto now = DateTime::now();
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d_%02d_%02d", now.hour, now.minute, now.second);
-    return buf;
 }
 
 void create_standart_report(const std::string& etalon_file, const std::string& data_folder,

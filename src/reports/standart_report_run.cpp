@@ -375,7 +375,7 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
         });
 
     timer.mark("scan and assembly");
-    const std::string current_time = run_time_text();
+    const std::string current_time = file_time_text();
     if (reg.pupils.empty()) {
         write_no_pupils_errors(errors, in.path_end_folder, current_time);
         throw NotGoodSheet("no pupil rows");

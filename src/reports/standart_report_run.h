@@ -11,6 +11,7 @@
 #include "core/cell.h"
 #include "core/messages.h"
 #include "core/table.h"
+#include "core/text.h"
 #include "reports/standart_report.h"
 
 namespace veltara::standart_report {
@@ -64,8 +65,8 @@ struct Register {
     } current;
 };
 
-std::string quoted_name(std::string_view s);
-std::string name_set_text(const std::vector<std::string>& names);
+using text::name_set_text;
+using text::quoted_name;
 std::string name_list_text(const std::vector<Cell>& names);
 std::string not_found_text(const std::vector<Cell>& names);
 const char* empty_file_text();
@@ -94,7 +95,6 @@ void write_no_pupils_errors(const ErrorTable& errors, const std::string& path_en
                             const std::string& current_time);
 void write_error_workbook(const ErrorTable& errors, const std::string& path_end_folder,
                           const std::string& current_time);
-std::string run_time_text();
 void show_closing_messages(const ErrorTable& errors, MessageSink& sink);
 
 // Name of a date column: holds "дата" in any letter case.

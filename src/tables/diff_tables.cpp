@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/text.h"
 #include "core/error_log.h"
 #include "core/folders.h"
 #include "platform/xlsx_reader.h"
@@ -22,48 +23,6 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
-
-// A name as Python writes it inside a set: in single quotes, or in double
-// quotes when it holds a single quote and no double one.
-std::string quoted_name(const std::string& s) {
-    const bool dq = s.find('\'') != std::string::npos && s.find('"') == std::string::npos;
-    const char q = dq ? '"' : '\'';
-    std::string out(1, q);
-    for (char ch : s) {
-        auto u = static_cast<unsigned char>(ch);
-        if (ch == '\\') out += "\\\\";
-        else if (ch == q) out += std::string("\\") + q;
-        else if (ch == '\n') out += "\\n";
-        else if (ch == '\r') out += "\\r";
-        else if (ch == '\t') out += "\\t";
-        else if (u < 0x20 || u == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", u);
-            out += buf;
-        } else out += ch;
-    }
-    out += q;
-    return out;
-}
-
-std::string name_set(const std::vector<std::string>& names) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i) out += ", ";
-        out += quoted_name(names[i]);
-    }
-    return out + "}";
-}
-
-std::string two_digits(int v) {
-    std::string s = std::to_string(v);
-    return s.size() < 2 ? "0" + s : s;
-}
-
-std::string current_time_text() {
-    DateTime now = DateTime::now();
-    return two_digits(now.hour) + "_" + two_digits(now.minute) + "_" + two_digits(now.second);
-}
 
 // Row labels of one level named "№ строки".
 RowLabels row_number_labels(const Column& numbers) {
@@ -123,14 +82,14 @@ std::string column_message(const Table& first, const Table& second) {
         if (!second.has(n)) missing.push_back(n);
     std::string diff_columns;
     if (!missing.empty()) {
-        diff_columns = name_set(missing);
+        diff_columns = text::name_set_text(missing);
     } else {
         // Same names in another order: name the columns that stand elsewhere
         // in the second table.
         std::vector<std::string> moved;
         for (std::size_t c = 0; c < first.cols(); ++c)
             if (c >= second.cols() || second.name(c) != first.name(c)) moved.push_back(first.name(c));
-        diff_columns = name_set(moved) + " на своих местах (порядок колонок отличается)";
+        diff_columns = text::name_set_text(moved) + " на своих местах (порядок колонок отличается)";
     }
     return "Названия колонок в сравниваемых таблицах отличаются\nКолонок:" + diff_columns +
            "  нет во второй таблице !!!\nСделайте названия колонок одинаковыми.";
@@ -269,7 +228,7 @@ void find_diffrence(const std::string& first_sheet, const std::string& second_sh
         Table second = read_sheet(second_df, second_sheet);
         Difference d = compare_tables(first, second);
 
-        const std::string current_time = current_time_text();
+        const std::string current_time = file_time_text();
         support_functions::DfMap map;
         map.emplace_back(kSheetByColumns, std::move(d.by_columns));
         map.emplace_back(kSheetByRows, std::move(d.by_rows));

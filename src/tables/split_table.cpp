@@ -54,16 +54,6 @@ bool is_reserved_device_name(const std::string& stem) {
     return false;
 }
 
-std::string two_digits(int v) {
-    std::string s = std::to_string(v);
-    return s.size() < 2 ? "0" + s : s;
-}
-
-std::string current_time_text() {
-    DateTime now = DateTime::now();
-    return two_digits(now.hour) + "_" + two_digits(now.minute) + "_" + two_digits(now.second);
-}
-
 // Header in row 1, the part's rows below it, no styling; every column as wide
 // as its longest text plus 2.
 void write_part(xlsx::Sheet& sheet, const Table& table, const std::vector<std::size_t>& rows) {
@@ -186,7 +176,7 @@ void split_table(const std::string& file_data_split, std::int64_t number_column,
         if (static_cast<std::uint64_t>(number_column) > table.cols())
             throw NotFoundColumn("no column " + std::to_string(number_column));
         Parts parts = make_parts(table, static_cast<std::size_t>(number_column - 1));
-        const std::string current_time = current_time_text();
+        const std::string current_time = file_time_text();
 
         if (checkbox_split == 0) {
             if (parts.values.size() > kMaxParts)

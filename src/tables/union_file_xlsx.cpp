@@ -26,13 +26,6 @@ bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-std::string two_digits(int v) { return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; }
-
-std::string current_time_text() {
-    DateTime now = DateTime::now();
-    return two_digits(now.hour) + "_" + two_digits(now.minute) + "_" + two_digits(now.second);
-}
-
 // The result folder is missing or its path too long for the system.
 class BadResultPath : public std::runtime_error {
 public:
@@ -143,7 +136,7 @@ std::string result_sheet_name(const std::string& base, std::size_t n, const std:
 }
 
 void union_files_xlsx(const std::string& data_folder, const std::string& end_folder, MessageSink& sink) {
-    const std::string current_time = current_time_text();
+    const std::string current_time = file_time_text();
     std::vector<std::pair<std::string, std::string>> errors;
     try {
         std::error_code ec;

@@ -191,8 +191,9 @@ TEST(SvodList, ListSheetsSplitIntoNumberedWorkbooksFrom252) {
             V names = sheets_of(folder / u8path(name));
             EXPECT_EQ(names.size(), n) << name;
         }
-        if (c.sheets == 253)
+        if (c.sheets == 253) {
             EXPECT_EQ(sheets_of(folder / u8path("Данные по сводам Списков 2.xlsx")), V{"Кружк_кружок_1252"});
+        }
     }
 }
 

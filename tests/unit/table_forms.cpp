@@ -135,7 +135,9 @@ TEST(TableForms, SplitTableHandler) {
         Outcome o = run([&](MessageSink& s) { processing_split_table(form, s); });
         EXPECT_EQ(o.message, c.message);
         EXPECT_EQ(o.logged, !c.message.empty());
-        if (!c.message.empty()) EXPECT_EQ(o.title, kTitle);
+        if (!c.message.empty()) {
+            EXPECT_EQ(o.title, kTitle);
+        }
         EXPECT_EQ(o.calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
     }
 }
