@@ -37,8 +37,12 @@ std::vector<fs::path> walk_folder(const fs::path& folder) {
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             const auto& p = it->path();
             std::error_code tec;
-            if (it->is_directory(tec)) {
+            // A linked folder is not entered: a link back up the tree would
+            // make the walk endless.
+            if (it->is_directory(tec) && !it->is_symlink(tec)) {
                 subdirs.push_back(p);
+            } else if (it->is_directory(tec)) {
+                continue;
             } else if (!is_lock_file(file_name_text(p))) {
                 out.push_back(p);
             }

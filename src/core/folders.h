@@ -24,7 +24,8 @@ bool is_lock_file(std::string_view name);
 std::vector<fs::path> list_folder(const fs::path& folder);
 
 // Every file below `folder`, top-down: a folder's own files before those of
-// its sub-folders; lock files are left out.
+// its sub-folders; lock files are left out, linked folders are not entered,
+// unreadable sub-folders are passed over.
 std::vector<fs::path> walk_folder(const fs::path& folder);
 
 }  // namespace veltara
