@@ -1,4 +1,3 @@
-#include "core/text.h"
 #include "platform/xlsx_writer.h"
 
 #include <xlsxwriter.h>
@@ -8,10 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <system_error>
-#include <unicode/unistr.h>
 
 #include "core/error_log.h"
 #include "core/folders.h"
+#include "core/text.h"
 
 namespace veltara::xlsx {
 
@@ -75,15 +74,21 @@ struct LxwGuard {
     }
 };
 
-// A name beside the target that every folder walk of ours skips ("~$" like a
-// lock file), unique within this process and run.
-std::filesystem::path temp_name_for(const std::filesystem::path& file) {
+// A name in `folder` that every folder walk of ours skips ("~$" like a lock
+// file), unique within this process and run.
+std::filesystem::path temp_name_in(const std::filesystem::path& folder) {
     static std::atomic<unsigned> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     // Kept short: a long target name plus a suffix could pass the system's
     // limit for one name.
     std::string name = "~$veltara-" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++) + ".tmp";
-    return file.parent_path() / u8path(name);
+    return folder / u8path(name);
+}
+
+// The cell `col` of a row sorted by column, or the place it would go.
+template <class Row>
+auto find_col(Row& row, std::size_t col) {
+    return std::lower_bound(row.begin(), row.end(), col, [](const auto& e, std::size_t c) { return e.col < c; });
 }
 
 }  // namespace
@@ -97,7 +102,7 @@ void Sheet::set(std::size_t row, std::size_t col, Cell value, StyleId style) {
         // Nothing to keep: the cell is removed.
         if (row >= rows_.size()) return;
         auto& r = rows_[row];
-        auto it = std::lower_bound(r.begin(), r.end(), col, [](const Entry& e, std::size_t c) { return e.col < c; });
+        auto it = find_col(r, col);
         if (it != r.end() && it->col == col) r.erase(it);
         return;
     }
@@ -112,7 +117,7 @@ void Sheet::put(std::size_t row, std::size_t col, Cell value, StyleId style) {
         r.push_back(Entry{col, std::move(value), style});
         return;
     }
-    auto it = std::lower_bound(r.begin(), r.end(), col, [](const Entry& e, std::size_t c) { return e.col < c; });
+    auto it = find_col(r, col);
     if (it != r.end() && it->col == col) {
         it->value = std::move(value);
         it->style = style;
@@ -162,7 +167,7 @@ void Sheet::set_comment(std::size_t row, std::size_t col, Comment comment) {
 void Sheet::set_style(std::size_t row, std::size_t col, StyleId style) {
     if (row < rows_.size()) {
         auto& r = rows_[row];
-        auto it = std::lower_bound(r.begin(), r.end(), col, [](const Entry& e, std::size_t c) { return e.col < c; });
+        auto it = find_col(r, col);
         if (it != r.end() && it->col == col) {
             it->style = style;
             if (style < 0 && it->value.missing()) r.erase(it);
@@ -172,20 +177,21 @@ void Sheet::set_style(std::size_t row, std::size_t col, StyleId style) {
     if (style >= 0) set(row, col, Cell(), style);
 }
 
-const Cell* Sheet::get(std::size_t row, std::size_t col) const {
+const Sheet::Entry* Sheet::entry(std::size_t row, std::size_t col) const {
     if (row >= rows_.size()) return nullptr;
     const auto& r = rows_[row];
-    auto it = std::lower_bound(r.begin(), r.end(), col, [](const Entry& e, std::size_t c) { return e.col < c; });
-    if (it != r.end() && it->col == col) return &it->value;
-    return nullptr;
+    auto it = find_col(r, col);
+    return it != r.end() && it->col == col ? &*it : nullptr;
+}
+
+const Cell* Sheet::get(std::size_t row, std::size_t col) const {
+    const Entry* e = entry(row, col);
+    return e ? &e->value : nullptr;
 }
 
 StyleId Sheet::style_at(std::size_t row, std::size_t col) const {
-    if (row >= rows_.size()) return -1;
-    const auto& r = rows_[row];
-    auto it = std::lower_bound(r.begin(), r.end(), col, [](const Entry& e, std::size_t c) { return e.col < c; });
-    if (it != r.end() && it->col == col) return it->style;
-    return -1;
+    const Entry* e = entry(row, col);
+    return e ? e->style : -1;
 }
 
 void Sheet::set_column_width(std::size_t col, double width) {
@@ -403,6 +409,21 @@ std::string cell_text(std::size_t row, std::size_t col) {
     return std::to_string(row + 1) + ":" + std::to_string(col + 1);
 }
 
+// Text as Excel can hold it in a cell, a comment or a link's shown text: over
+// 32767 characters it is cut to that many (into `buffer`, which the result
+// then points into).
+const char* excel_text(const std::string& text, std::string& buffer) {
+    if (text.size() <= kMaxTextChars || utf8_length(text) <= kMaxTextChars) return text.c_str();
+    buffer.assign(text, 0, utf8_prefix_bytes(text, kMaxTextChars));
+    return buffer.c_str();
+}
+
+// The serial number of a date Excel can show; it has none before 1900.
+std::optional<double> excel_serial(const DateTime& dt) {
+    if (!dt.valid() || dt.year < 1900) return std::nullopt;
+    return dt.to_excel_serial();
+}
+
 // Everything of a sheet but its cells: columns, defaults, view, margins, and
 // (normal mode only) merged ranges and hyperlinks.
 void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats,
@@ -480,7 +501,7 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
                             " merged range(s) Excel cannot hold were left out");
 
     std::size_t bad_links = 0;
-    std::string url;
+    std::string url, shown_buffer;
     for (const auto& [at, link] : sheet.hyperlinks()) {
         const auto [r, c] = at;
         if (r >= kMaxRows || c >= kMaxCols) continue;
@@ -494,9 +515,9 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
         }
         // The cell's own value and format are written over it with the cells.
         const Cell* v = sheet.get(r, c);
-        const std::string shown = v && v->is_text() ? v->text() : std::string();
+        const char* shown = v && v->is_text() ? excel_text(v->text(), shown_buffer) : "";
         lxw_error err = worksheet_write_url_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), url.c_str(),
-                                                formats.get(sheet.style_at(r, c), false), shown.c_str(),
+                                                formats.get(sheet.style_at(r, c), false), shown,
                                                 link.tooltip.empty() ? nullptr : link.tooltip.c_str());
         if (err != LXW_NO_ERROR) ++bad_links;
     }
@@ -515,7 +536,7 @@ lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t 
     lxw_format* fmt = formats.get(e.style, v.is_date());
     std::optional<double> number;
     if (v.is_number() && std::isfinite(v.number())) number = v.number();
-    if (v.is_date() && v.date().valid() && v.date().year >= 1900) number = v.date().to_excel_serial();
+    if (v.is_date()) number = excel_serial(v.date());
     if (v.is_bool()) number = v.boolean_value() ? 1.0 : 0.0;
 
     const auto& arrays = sheet.array_formulas();
@@ -585,13 +606,8 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, co
                     err = worksheet_write_blank(ws, row, col, formats.get(e.style, false));
                     break;
                 case Cell::Kind::Text: {
-                    const std::string& t = v.text();
-                    const char* p = t.c_str();
-                    if (t.size() > kMaxTextChars && utf8_length(t) > kMaxTextChars) {
-                        buffer.assign(t, 0, utf8_prefix_bytes(t, kMaxTextChars));
-                        p = buffer.c_str();
-                        ++truncated;
-                    }
+                    const char* p = excel_text(v.text(), buffer);
+                    if (p != v.text().c_str()) ++truncated;
                     err = worksheet_write_string(ws, row, col, p, formats.get(e.style, false));
                     break;
                 }
@@ -606,24 +622,21 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, co
                         err = worksheet_write_number(ws, row, col, d, formats.get(e.style, false));
                     break;
                 }
-                case Cell::Kind::Date: {
-                    const DateTime& dt = v.date();
-                    if (dt.valid() && dt.year >= 1900) {
-                        err = worksheet_write_number(ws, row, col, dt.to_excel_serial(), formats.get(e.style, true));
+                case Cell::Kind::Date:
+                    if (const auto serial = excel_serial(v.date())) {
+                        err = worksheet_write_number(ws, row, col, *serial, formats.get(e.style, true));
                     } else {
                         // Excel shows no date before 1900; keep the value as its text.
-                        buffer = dt.iso();
+                        buffer = v.date().iso();
                         err = worksheet_write_string(ws, row, col, buffer.c_str(), formats.get(e.style, false));
                     }
                     break;
-                }
                 case Cell::Kind::Bool:
                     err = worksheet_write_boolean(ws, row, col, v.boolean_value() ? 1 : 0, formats.get(e.style, false));
                     break;
             }
             if (err != LXW_NO_ERROR)
-                throw SaveError(save_failure(file, "ячейку " + std::to_string(r + 1) + ":" + std::to_string(e.col + 1) +
-                                                       " листа " + in_quotes(sheet.name()) +
+                throw SaveError(save_failure(file, "ячейку " + cell_text(r, e.col) + " листа " + in_quotes(sheet.name()) +
                                                        " не удалось записать: " + lxw_strerror(err)));
         }
     }
@@ -633,17 +646,15 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, co
 
     // Comments (normal mode only).
     std::size_t bad_comments = 0;
+    std::string author;
     for (const auto& [at, comment] : sheet.comments()) {
         const auto [r, c] = at;
         if (r >= kMaxRows || c >= kMaxCols) continue;
-        std::string text = comment.text;
-        if (text.size() > kMaxTextChars && utf8_length(text) > kMaxTextChars)
-            text.resize(utf8_prefix_bytes(text, kMaxTextChars));
-        std::string author = comment.author;
+        author = comment.author;  // the library takes it as modifiable text
         lxw_comment_options opt{};
         if (!author.empty()) opt.author = author.data();
-        if (worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text.c_str(), &opt) !=
-            LXW_NO_ERROR)
+        if (worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                        excel_text(comment.text, buffer), &opt) != LXW_NO_ERROR)
             ++bad_comments;
     }
     if (bad_comments > 0)
@@ -676,13 +687,8 @@ void Workbook::save(const std::filesystem::path& file) const {
     if (!fs::is_directory(folder, ec)) throw SaveError(save_failure(file, "папка не найдена"));
     if (fs::is_directory(target, ec)) throw SaveError(save_failure(file, "под этим именем уже есть папка"));
 
-    fs::path temp = temp_name_for(folder / target.filename());
-    std::string temp_text = path_text(temp);
-
-    auto remove_temp = [&] {
-        std::error_code rm;
-        fs::remove(temp, rm);
-    };
+    const fs::path temp = temp_name_in(folder);
+    const std::string temp_text = path_text(temp);
 
     try {
         lxw_workbook_options options{};
@@ -703,11 +709,8 @@ void Workbook::save(const std::filesystem::path& file) const {
         if (!guard.wb) throw SaveError(save_failure(file, "недостаточно памяти"));
 
         FormatCache formats(guard.wb, styles_);
+        // The names were checked above; a refusal by the library still ends as a SaveError.
         auto write_one = [&](const Sheet& s) {
-            lxw_error verr = workbook_validate_sheet_name(guard.wb, s.name().c_str());
-            if (verr != LXW_NO_ERROR)
-                throw SaveError(save_failure(file, "недопустимое имя листа " + in_quotes(s.name()) + " (" +
-                                                       lxw_strerror(verr) + ")"));
             lxw_worksheet* ws = workbook_add_worksheet(guard.wb, s.name().c_str());
             if (!ws) throw SaveError(save_failure(file, "не удалось создать лист " + in_quotes(s.name())));
             write_sheet(ws, s, formats, file);
@@ -725,7 +728,8 @@ void Workbook::save(const std::filesystem::path& file) const {
         if (ec) throw SaveError(save_failure(file, "файл открыт в другой программе или нет прав на запись (" +
                                                        ec.message() + ")"));
     } catch (...) {
-        remove_temp();
+        std::error_code rm;
+        fs::remove(temp, rm);
         throw;
     }
 }

@@ -153,7 +153,6 @@ public:
     explicit Sheet(std::string name) : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
-    void set_name(std::string n) { name_ = std::move(n); }
 
     // 0-based row and column. Writing a missing cell with a style keeps the style.
     void set(std::size_t row, std::size_t col, Cell value, StyleId style = -1);
@@ -249,6 +248,7 @@ private:
 
     // Stores a cell even when it holds nothing (a formula without a result).
     void put(std::size_t row, std::size_t col, Cell value, StyleId style);
+    const Entry* entry(std::size_t row, std::size_t col) const;
 };
 
 class Workbook {

@@ -1,5 +1,6 @@
 #include "support/support_functions_copy.h"
 
+#include <utility>
 #include <vector>
 
 namespace veltara::support_functions {
@@ -26,8 +27,11 @@ xlsx::SheetLayout copy_cells(xlsx::FormatReader& source, std::string_view sheet,
             target.set(c.row, c.col, std::move(c.value), style);
         }
     });
-    for (auto& [at, link] : layout.hyperlinks) target.set_hyperlink(at.row, at.col, link);
-    for (auto& [at, comment] : layout.comments) target.set_comment(at.row, at.col, comment);
+    // Links and comments go to the target; the rest is returned.
+    for (auto& [at, link] : layout.hyperlinks) target.set_hyperlink(at.row, at.col, std::move(link));
+    for (auto& [at, comment] : layout.comments) target.set_comment(at.row, at.col, std::move(comment));
+    layout.hyperlinks.clear();
+    layout.comments.clear();
     return layout;
 }
 

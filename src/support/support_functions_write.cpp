@@ -1,8 +1,8 @@
-#include "core/text.h"
 #include "support/support_functions_write.h"
 
-#include <algorithm>
-#include <unicode/unistr.h>
+#include <unordered_set>
+
+#include "core/text.h"
 
 namespace veltara::support_functions {
 
@@ -15,6 +15,28 @@ using text::fold_case;
 constexpr const char* kTotalsMark = "Итого";
 constexpr std::size_t kSheetNameChars = 20;
 
+// Sheet names of one workbook, folded for comparing without regard to case.
+using FoldedNames = std::unordered_set<std::string>;
+
+// The sheet name rule of write_df_big_dct_to_excel.
+std::string sheet_name_for(const std::string& key, std::size_t position, const FoldedNames& taken) {
+    std::string name = utf8_prefix(key, kSheetNameChars);
+    text::replace_sheet_name_chars(name);
+    auto is_taken = [&](const std::string& n) { return taken.count(fold_case(n)) > 0; };
+
+    // An empty key gives no usable name; it is named by its position alone.
+    std::string pos_suffix(1, '_');
+    pos_suffix += std::to_string(position);
+    if (name.empty()) name = pos_suffix;
+    if (!is_taken(name)) return name;
+
+    std::string suffixed = name + pos_suffix;
+    // The suffix alone can meet a name made earlier (keys "А_2", "А", "а"):
+    // a further counter keeps every sheet apart.
+    for (std::size_t k = 1; is_taken(suffixed); ++k)
+        suffixed = name + pos_suffix + "_" + std::to_string(k);
+    return suffixed;
+}
 
 // The width of a column: its longest text plus 2; columns without text get 2.
 class WidthTracker {
@@ -40,12 +62,14 @@ xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_nam
     xlsx::Workbook wb(true);
     // The starting sheet "Sheet" is taken too: a key "Sheet" from the data
     // must not clash with it (the save would fail on the duplicate name).
-    std::vector<std::string> used{"Sheet"};
-    used.reserve(dct_df.size() + 1);
+    FoldedNames taken{fold_case("Sheet")};
     for (std::size_t p = 0; p < dct_df.size(); ++p) {
         const auto& [key, table] = dct_df[p];
-        std::string name = shorten_names ? big_dct_sheet_name(key, p, used) : key;
-        used.push_back(name);
+        std::string name = key;
+        if (shorten_names) {
+            name = sheet_name_for(key, p, taken);
+            taken.insert(fold_case(name));
+        }
         xlsx::Sheet& sheet = wb.insert_sheet(std::move(name), p);
         write_table_to_sheet(wb, sheet, table, write_index, shorten_names);
     }
@@ -55,28 +79,9 @@ xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_nam
 }  // namespace
 
 std::string big_dct_sheet_name(const std::string& key, std::size_t position, const std::vector<std::string>& used) {
-    std::string name = utf8_prefix(key, kSheetNameChars);
-    text::replace_sheet_name_chars(name);
-
-    std::vector<std::string> taken;
-    taken.reserve(used.size());
-    for (const auto& u : used) taken.push_back(fold_case(u));
-    auto is_taken = [&](const std::string& n) {
-        return std::find(taken.begin(), taken.end(), fold_case(n)) != taken.end();
-    };
-
-    // An empty key gives no usable name; it is named by its position alone.
-    std::string pos_suffix(1, '_');
-    pos_suffix += std::to_string(position);
-    if (name.empty()) name = pos_suffix;
-    if (!is_taken(name)) return name;
-
-    std::string suffixed = name + pos_suffix;
-    // The suffix alone can meet a name made earlier (keys "А_2", "А", "а"):
-    // a further counter keeps every sheet apart.
-    for (std::size_t k = 1; is_taken(suffixed); ++k)
-        suffixed = name + pos_suffix + "_" + std::to_string(k);
-    return suffixed;
+    FoldedNames taken;
+    for (const auto& u : used) taken.insert(fold_case(u));
+    return sheet_name_for(key, position, taken);
 }
 
 void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index,

@@ -1,15 +1,16 @@
-#include "core/text.h"
 #include "tables/union_file_xlsx.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <system_error>
-#include <unicode/unistr.h>
 #include <unordered_set>
 #include <vector>
 
 #include "core/error_log.h"
 #include "core/folders.h"
+#include "core/text.h"
 #include "platform/xlsx_read_format.h"
 #include "platform/xlsx_writer.h"
 #include "support/support_functions_copy.h"
@@ -21,10 +22,6 @@ namespace {
 using text::utf8_length;
 using text::utf8_prefix;
 using text::fold_case;
-
-bool ends_with(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
 
 // The result folder is missing or its path too long for the system.
 class BadResultPath : public std::runtime_error {
@@ -100,7 +97,7 @@ std::vector<fs::path> source_files(const std::string& data_folder) {
     for (auto& p : all) {
         const std::string name = file_name_text(p);
         if (is_lock_file(name)) continue;
-        if (ends_with(name, ".xlsx") || ends_with(name, ".xlsm")) out.push_back(std::move(p));
+        if (name.ends_with(".xlsx") || name.ends_with(".xlsm")) out.push_back(std::move(p));
     }
     return out;
 }
@@ -162,6 +159,7 @@ void union_files_xlsx(const std::string& data_folder, const std::string& end_fol
             try {
                 book = std::make_unique<xlsx::FormatReader>(file);
                 sheets = book->sheet_names();
+                // Styles and shared strings serve every sheet: damage there is the file's.
                 book->styles();
                 book->package().shared_strings();
             } catch (const std::exception& e) {

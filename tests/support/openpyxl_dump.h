@@ -13,8 +13,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/folders.h"
-
 namespace veltara::test {
 
 // The first python interpreter that has openpyxl (Debian's own before any

@@ -1,9 +1,11 @@
 #include "platform/xlsx_writer.h"
+#include "platform/xlsx_read_format.h"
 #include "platform/xlsx_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,11 @@ TEST(XlsxWorkbookSave, RoundTripThroughOpenpyxl) {
     s.set(2, 2, Cell(DateTime{2020, 2, 29, 0, 0, 0}), orange);
     s.set(3, 0, Cell("строка\nвторая"));
     s.set(3, 1, Cell(DateTime{1850, 5, 1, 0, 0, 0}));  // Excel has no dates before 1900
+    // Numbers Excel cannot hold: infinities stay readable as text, NaN is no value.
+    s.set(4, 0, Cell(std::numeric_limits<double>::infinity()));
+    s.set(4, 1, Cell(-std::numeric_limits<double>::infinity()));
+    s.set(4, 2, Cell(std::numeric_limits<double>::quiet_NaN()));
+    s.set(4, 3, Cell(1.0));
     s.set_column_width(0, 12);
     s.set_column_width(2, 2);
     s.set_column_width(5, 37);
@@ -142,6 +149,9 @@ TEST(XlsxWorkbookSave, RoundTripThroughOpenpyxl) {
         {3, 3, "d", "2020-02-29 00:00:00"},
         {4, 1, "s", "строка\nвторая"},
         {4, 2, "s", "1850-05-01 00:00:00"},
+        {5, 1, "s", "inf"},
+        {5, 2, "s", "-inf"},
+        {5, 4, "n", "1"},
     };
     for (const auto& c : cases) {
         auto cell = book.cell("Данные", c.row, c.col);
@@ -149,6 +159,7 @@ TEST(XlsxWorkbookSave, RoundTripThroughOpenpyxl) {
         EXPECT_EQ(cell->type, c.type) << c.row << ":" << c.col;
         EXPECT_EQ(cell->value, c.value) << c.row << ":" << c.col;
     }
+    EXPECT_EQ(book.cell("Данные", 5, 3), nullptr);
     EXPECT_EQ(book.cell("Данные", 2, 3)->num_format, "yyyy-mm-dd hh:mm:ss");
     EXPECT_EQ(book.cell("Данные", 2, 4)->num_format, "dd.mm.yyyy");
     // The orange style, also on the blank and on the date (which keeps its date format).
@@ -228,6 +239,35 @@ TEST(XlsxWorkbookSave, OverlongTextIsCutToExcelLimit) {
     ASSERT_TRUE(book.ok) << book.error;
     EXPECT_EQ(book.value("Длинный", 1, 1), repeat("Ж", 32767));
     EXPECT_EQ(book.value("Длинный", 1, 2), repeat("ё", 32767));
+}
+
+// A link or a comment on such a cell stays: the link's shown text and the
+// comment are cut the same way.
+TEST(XlsxWorkbookSave, OverlongTextKeepsItsLinkAndComment) {
+    TempDir dir;
+    xlsx::Workbook wb(false);
+    auto& s = wb.add_sheet("Длинный");
+    s.set(0, 0, Cell(repeat("Ж", 40000)));
+    s.set_hyperlink(0, 0, xlsx::Hyperlink{"https://example.org/", "", ""});
+    s.set_comment(0, 0, xlsx::Comment{"Петрова", repeat("ё", 40000)});
+    s.set(1, 0, Cell("короткий"));
+    s.set_hyperlink(1, 0, xlsx::Hyperlink{"", "'Длинный'!A1", ""});
+    wb.save(dir / "long.xlsx");
+
+    xlsx::FormatReader reader(dir / "long.xlsx");
+    std::vector<Cell> values;
+    const xlsx::SheetLayout layout =
+        reader.read_sheet("Длинный", [&](xlsx::FormattedCell&& c) { values.push_back(std::move(c.value)); });
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0], Cell(repeat("Ж", 32767)));
+    EXPECT_EQ(values[1], Cell("короткий"));
+    ASSERT_EQ(layout.hyperlinks.size(), 2u);
+    EXPECT_EQ(layout.hyperlinks[0].first, (xlsx::CellRef{0, 0}));
+    EXPECT_EQ(layout.hyperlinks[0].second.url, "https://example.org/");
+    EXPECT_EQ(layout.hyperlinks[1].second.location, "'Длинный'!A1");
+    ASSERT_EQ(layout.comments.size(), 1u);
+    EXPECT_EQ(layout.comments[0].second.author, "Петрова");
+    EXPECT_EQ(layout.comments[0].second.text, repeat("ё", 32767));
 }
 
 TEST(XlsxWorkbookSave, ReplacesExistingFile) {
