@@ -180,23 +180,6 @@ bool plain_style(const CellStyle& s) {
     return probe == CellStyle{};
 }
 
-std::string read_part(Package& pkg, std::string_view part) {
-    ZipEntryStream in = pkg.open_part(part);
-    std::string out;
-    char buf[1 << 14];
-    try {
-        for (;;) {
-            std::size_t n = in.read(buf, sizeof buf);
-            if (n == 0) break;
-            out.append(buf, n);
-            if (out.size() > kMaxPartBytes) pkg.fail("part " + std::string(part) + " is too large");
-        }
-    } catch (const ZipError& e) {
-        pkg.fail_part(part, e);
-    }
-    return out;
-}
-
 // "A1:C3" -> range; a single cell gives a range of one.
 std::optional<MergedRange> parse_ref_range(std::string_view ref) {
     ref = trim_xml_blank(ref);
@@ -277,9 +260,9 @@ std::uint32_t apply_tint(std::uint32_t rgb, double tint) {
     return (byte(R) << 16) | (byte(G) << 8) | byte(B);
 }
 
-std::vector<CellStyle> resolve_styles(const std::string& styles_xml, const std::string& theme_xml) {
-    Palette palette;
-    read_theme(theme_xml, palette);
+namespace {
+
+std::vector<CellStyle> resolve_styles_with(const std::string& styles_xml, Palette palette) {
     std::vector<CellStyle> out;
     if (styles_xml.empty()) return out;
     pugi::xml_document doc;
@@ -431,6 +414,14 @@ std::vector<CellStyle> resolve_styles(const std::string& styles_xml, const std::
     return out;
 }
 
+}  // namespace
+
+std::vector<CellStyle> resolve_styles(const std::string& styles_xml, const std::string& theme_xml) {
+    Palette palette;
+    read_theme(theme_xml, palette);
+    return resolve_styles_with(styles_xml, palette);
+}
+
 FormatReader::FormatReader(const std::filesystem::path& file) : pkg_(std::make_unique<Package>(file)) {}
 FormatReader::~FormatReader() = default;
 
@@ -443,28 +434,19 @@ std::vector<std::string> FormatReader::sheet_names() const {
 const std::vector<CellStyle>& FormatReader::styles() {
     if (styles_) return *styles_;
     Package& pkg = *pkg_;
-    auto part_of = [&](std::string_view kind, const char* fallback) {
-        std::string part;
-        if (const auto* r = pkg.workbook_rels().by_type(kind)) part = r->target;
-        if (part.empty() || !pkg.has_part(part)) part = fallback;
-        return pkg.has_part(part) ? part : std::string();
-    };
-    std::string styles_part = part_of("styles", "xl/styles.xml");
-    std::string theme_part = part_of("theme", "xl/theme/theme1.xml");
-    std::string styles_xml = styles_part.empty() ? std::string() : read_part(pkg, styles_part);
-    std::string theme_xml;
-    if (!theme_part.empty()) {
-        theme_xml = read_part(pkg, theme_part);
-        // A damaged theme only costs the theme colours.
+    Palette palette;
+    if (std::string theme_part = pkg.related_part("theme", "xl/theme/theme1.xml"); !theme_part.empty()) {
         try {
-            pugi::xml_document probe;
-            load_small_part(probe, theme_xml);
+            read_theme(pkg.read_small(theme_part, kMaxPartBytes), palette);
         } catch (const XmlError&) {
-            theme_xml.clear();
+            palette = Palette{};  // a damaged theme only costs the theme colours
         }
     }
+    theme_colors_ = palette.theme;
+    const std::string styles_part = pkg.related_part("styles", "xl/styles.xml");
     try {
-        styles_ = resolve_styles(styles_xml, theme_xml);
+        styles_ = resolve_styles_with(styles_part.empty() ? std::string() : pkg.read_small(styles_part, kMaxPartBytes),
+                                      palette);
     } catch (const XmlError& e) {
         pkg.fail_part(styles_part, e);
     }
@@ -476,28 +458,12 @@ const std::vector<CellStyle>& FormatReader::styles() {
 SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                                      const std::function<void(FormattedCell&&)>& on_cell) {
     Package& pkg = *pkg_;
-    const SheetEntry* entry = pkg.sheet(sheet_name);
-    if (!entry)
-        throw XlsxError("В книге нет листа «" + std::string(sheet_name) + "»: " + pkg.label() + " (no such sheet)");
-    if (entry->part.empty() || !pkg.has_part(entry->part))
-        pkg.fail("the part of sheet '" + std::string(sheet_name) + "' is missing");
-    const std::string part = entry->part;
-
+    const std::string part = pkg.sheet_with_part(sheet_name).part;
     const std::vector<CellStyle>& cell_styles = styles();
     const SharedStrings& strings = pkg.shared_strings();
     // Colours of the sheet itself (the tab) use the workbook's theme.
     Palette palette;
-    {
-        std::string theme_part;
-        if (const auto* r = pkg.workbook_rels().by_type("theme")) theme_part = r->target;
-        if (theme_part.empty() || !pkg.has_part(theme_part)) theme_part = "xl/theme/theme1.xml";
-        if (pkg.has_part(theme_part)) {
-            try {
-                read_theme(read_part(pkg, theme_part), palette);
-            } catch (const XmlError&) {
-            }
-        }
-    }
+    palette.theme = theme_colors_;
 
     SheetLayout layout;
     std::vector<MergedRange> raw_merges;
@@ -506,7 +472,6 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
         std::string rel_id, location, tooltip;
     };
     std::vector<RawLink> raw_links;
-    std::string legacy_comments_rel;
 
     using Tok = XmlScanner::Token;
     ZipEntryStream in = pkg.open_part(part);
@@ -517,12 +482,6 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
         auto attr_text = [&](std::string_view name) -> std::string {
             return x.attr(name, raw) ? decoded(raw) : std::string();
         };
-        auto attr_number = [&](std::string_view name) -> std::optional<double> {
-            double d = 0;
-            if (x.attr(name, raw) && parse_xml_double(raw, d)) return d;
-            return std::nullopt;
-        };
-        auto attr_flag = [&](std::string_view name) { return x.attr(name, raw) && truthy(trim_xml_blank(raw)); };
 
         // Cell state.
         std::size_t row_no = 0, last_row_no = 0, next_col = 0;
@@ -553,14 +512,14 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
             } else if (type == "str") {
                 if (have_v) {
                     unescape_stored_string(vbuf);
-                    c.value = Cell(vbuf);
+                    c.value = Cell(std::move(vbuf));
                 }
             } else if (type == "inlineStr") {
                 if (have_is) {
                     unescape_stored_string(isbuf);
-                    c.value = Cell(isbuf);
+                    c.value = Cell(std::move(isbuf));
                 } else if (have_v) {
-                    c.value = Cell(vbuf);
+                    c.value = Cell(std::move(vbuf));
                 }
             } else if (type == "b") {
                 std::string_view v = trim_xml_blank(vbuf);
@@ -709,11 +668,10 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                 if (row_no <= last_row_no) throw XmlError("rows are not in ascending order");
                 if (row_no > kMaxRows) throw XmlError("more rows than a sheet holds");
                 RowOptions o;
-                if (auto ht = attr_number("ht"); ht && *ht >= 0 && *ht <= 409) o.height = *ht;
-                o.hidden = attr_flag("hidden");
-                std::size_t level = 0;
-                if (x.attr("outlineLevel", raw) && parse_xml_uint(raw, level)) o.level = static_cast<std::uint8_t>(std::min<std::size_t>(level, 7));
-                o.collapsed = attr_flag("collapsed");
+                if (auto ht = attr_number(x, "ht"); ht && *ht >= 0 && *ht <= 409) o.height = *ht;
+                o.hidden = attr_flag(x, "hidden");
+                o.level = static_cast<std::uint8_t>(attr_outline_level(x));
+                o.collapsed = attr_flag(x, "collapsed");
                 if (o != RowOptions{}) {
                     layout.rows.emplace_back(row_no - 1, o);
                     layout.last_row = std::max(layout.last_row.value_or(0), row_no - 1);
@@ -723,34 +681,29 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
             if (depth == 2) {
                 if (name == "sheetData") {
                     in_data = true;
-                } else if (name == "sheetPr") {
-                    // Children read below (tabColor, outlinePr).
                 } else if (name == "sheetViews" && !views_seen) {
-                    views_seen = true;
-                } else if (name == "sheetFormatPr") {
-                    layout.default_row_height = attr_number("defaultRowHeight");
-                    layout.default_col_width = attr_number("defaultColWidth");
-                    layout.base_col_width = attr_number("baseColWidth");
-                    layout.zero_height = attr_flag("zeroHeight");
-                    x.skip_element();
-                } else if (name == "cols" || name == "mergeCells" || name == "hyperlinks") {
+                    views_seen = true;  // the first view is read below
+                } else if (name == "sheetPr" || name == "cols" || name == "mergeCells" || name == "hyperlinks") {
                     // Children read below.
-                } else if (name == "pageMargins") {
-                    Margins m;
-                    auto set = [&](const char* a, double& v) {
-                        if (auto d = attr_number(a); d && *d >= 0 && *d < 50) v = *d;
-                    };
-                    set("left", m.left);
-                    set("right", m.right);
-                    set("top", m.top);
-                    set("bottom", m.bottom);
-                    set("header", m.header);
-                    set("footer", m.footer);
-                    layout.margins = m;
-                    x.skip_element();
-                } else if (name == "legacyDrawing") {
-                    x.skip_element();
                 } else {
+                    if (name == "sheetFormatPr") {
+                        layout.default_row_height = attr_number(x, "defaultRowHeight");
+                        layout.default_col_width = attr_number(x, "defaultColWidth");
+                        layout.base_col_width = attr_number(x, "baseColWidth");
+                        layout.zero_height = attr_flag(x, "zeroHeight");
+                    } else if (name == "pageMargins") {
+                        Margins m;
+                        auto set = [&](const char* a, double& v) {
+                            if (auto d = attr_number(x, a); d && *d >= 0 && *d < 50) v = *d;
+                        };
+                        set("left", m.left);
+                        set("right", m.right);
+                        set("top", m.top);
+                        set("bottom", m.bottom);
+                        set("header", m.header);
+                        set("footer", m.footer);
+                        layout.margins = m;
+                    }
                     x.skip_element();
                 }
                 continue;
@@ -772,11 +725,10 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                         ColumnOptions c;
                         c.first = lo - 1;
                         c.last = std::min(hi, kMaxCols) - 1;
-                        if (auto w = attr_number("width"); w && *w >= 0 && *w <= 255) c.width = *w;
-                        c.hidden = attr_flag("hidden");
-                        std::size_t level = 0;
-                        if (x.attr("outlineLevel", raw) && parse_xml_uint(raw, level)) c.level = static_cast<std::uint8_t>(std::min<std::size_t>(level, 7));
-                        c.collapsed = attr_flag("collapsed");
+                        if (auto w = attr_number(x, "width"); w && *w >= 0 && *w <= 255) c.width = *w;
+                        c.hidden = attr_flag(x, "hidden");
+                        c.level = static_cast<std::uint8_t>(attr_outline_level(x));
+                        c.collapsed = attr_flag(x, "collapsed");
                         layout.columns.push_back(c);
                     }
                 } else if (name == "mergeCell") {
@@ -792,8 +744,8 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                 std::string state = attr_text("state");
                 if (state == "frozen" || state == "frozenSplit") {
                     FrozenPanes f;
-                    f.cols = static_cast<std::size_t>(std::clamp(attr_number("xSplit").value_or(0), 0.0, double(kMaxCols - 1)));
-                    f.rows = static_cast<std::size_t>(std::clamp(attr_number("ySplit").value_or(0), 0.0, double(kMaxRows - 1)));
+                    f.cols = static_cast<std::size_t>(std::clamp(attr_number(x, "xSplit").value_or(0), 0.0, double(kMaxCols - 1)));
+                    f.rows = static_cast<std::size_t>(std::clamp(attr_number(x, "ySplit").value_or(0), 0.0, double(kMaxRows - 1)));
                     f.top_row = f.rows;
                     f.left_col = f.cols;
                     std::size_t c = 0, r = 0;
@@ -855,9 +807,8 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
 
     // Comments: the legacy comments part of the sheet.
     for (const auto& r : rels.items) {
-        if (r.external || r.type.size() < 9 || r.type.compare(r.type.size() - 9, 9, "/comments") != 0) continue;
-        if (!pkg.has_part(r.target)) continue;
-        std::string xml = read_part(pkg, r.target);
+        if (r.external || !r.type.ends_with("/comments") || !pkg.has_part(r.target)) continue;
+        std::string xml = pkg.read_small(r.target, kMaxPartBytes);
         pugi::xml_document doc;
         try {
             load_small_part(doc, xml);
@@ -883,8 +834,8 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
                         bool in_t = false, in_rph = false;
                         for (pugi::xml_node p = n.parent(); p; p = p.parent()) {
                             std::string_view ln = local_name(p.name());
-                            if (ln == "t" && !in_t) in_t = true;
-                            if (ln == "rPh") in_rph = true;
+                            in_t = in_t || ln == "t";
+                            in_rph = in_rph || ln == "rPh";
                         }
                         if (in_t && !in_rph) *out += n.value();
                     }

@@ -9,6 +9,7 @@
 // (styles, theme, relationships, comments) are parsed whole.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -98,6 +99,8 @@ private:
     std::unique_ptr<Package> pkg_;
     std::optional<std::vector<CellStyle>> styles_;
     std::vector<bool> xf_plain_;  // the xf looks like a cell without any format
+    // The theme's colours in the order cells refer to them; set with styles_.
+    std::array<std::uint32_t, 12> theme_colors_{};
 };
 
 // Pieces exposed for tests.

@@ -1,8 +1,8 @@
 #include "platform/xlsx_read_package.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "core/folders.h"
@@ -11,9 +11,6 @@
 namespace veltara::xlsx {
 
 namespace {
-
-// Small parts are parsed whole; none of them is legitimately this big.
-constexpr std::uint64_t kMaxSmallPart = 256ull << 20;
 
 bool ends_with_kind(std::string_view type, std::string_view kind) {
     return type.size() > kind.size() && type.ends_with(kind) && type[type.size() - kind.size() - 1] == '/';
@@ -170,16 +167,7 @@ void unescape_stored_string(std::string& s, std::size_t from) {
             }
             if (ok) {
                 if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // never a lone surrogate
-                if (cp < 0x80) {
-                    out.push_back(static_cast<char>(cp));
-                } else if (cp < 0x800) {
-                    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                } else {
-                    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-                    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                }
+                append_utf8(out, static_cast<unsigned long>(cp));
                 i += 7;
                 continue;
             }
@@ -217,11 +205,23 @@ void Package::fail_part(std::string_view part, const std::exception& e) const {
     fail("part " + std::string(part) + ": " + e.what());
 }
 
-std::string Package::read_small(std::string_view part) {
+std::string Package::related_part(std::string_view kind, std::string_view fallback) const {
+    if (const auto* r = workbook_rels_.by_type(kind); r && zip_.has(r->target)) return r->target;
+    return zip_.has(fallback) ? std::string(fallback) : std::string();
+}
+
+const SheetEntry& Package::sheet_with_part(std::string_view name) const {
+    const SheetEntry* e = sheet(name);
+    if (!e) throw XlsxError("В книге нет листа «" + std::string(name) + "»: " + label_ + " (no such sheet)");
+    if (e->part.empty() || !zip_.has(e->part)) fail("the part of sheet '" + std::string(name) + "' is missing");
+    return *e;
+}
+
+std::string Package::read_small(std::string_view part, std::uint64_t cap) {
     auto idx = zip_.find(part);
     if (!idx) fail("missing part " + std::string(part));
     try {
-        return zip_.read_all(*idx, kMaxSmallPart);
+        return zip_.read_all(*idx, cap);
     } catch (const ZipError& e) {
         fail_part(part, e);
     }
@@ -337,10 +337,8 @@ const SheetEntry* Package::sheet(std::string_view name) const {
 const Styles& Package::styles() {
     if (styles_) return *styles_;
     Styles st;
-    std::string part;
-    if (const auto* r = workbook_rels_.by_type("styles")) part = r->target;
-    if (part.empty() || !zip_.has(part)) part = "xl/styles.xml";
-    if (zip_.has(part)) {
+    const std::string part = related_part("styles", "xl/styles.xml");
+    if (!part.empty()) {
         std::string xml = read_small(part);
         pugi::xml_document doc;
         try {
@@ -349,17 +347,17 @@ const Styles& Package::styles() {
             fail_part(part, e);
         }
         auto root = doc.document_element();
+        std::map<std::uint32_t, std::string_view> codes;  // custom format codes by id
         for (auto f : child_local(root, "numFmts").children()) {
             if (local_name(f.name()) != "numFmt") continue;
-            st.num_formats[attr_local(f, "numFmtId").as_uint()] = attr_local(f, "formatCode").value();
+            codes[attr_local(f, "numFmtId").as_uint()] = attr_local(f, "formatCode").value();
         }
         for (auto xf : child_local(root, "cellXfs").children()) {
             if (local_name(xf.name()) != "xf") continue;
             std::uint32_t id = attr_local(xf, "numFmtId").as_uint();
-            st.xf_num_format.push_back(id);
-            auto custom = st.num_formats.find(id);
-            st.xf_is_date.push_back(custom != st.num_formats.end() ? is_date_format_code(custom->second)
-                                                                   : is_builtin_date_format(id));
+            auto custom = codes.find(id);
+            st.xf_is_date.push_back(custom != codes.end() ? is_date_format_code(custom->second)
+                                                          : is_builtin_date_format(id));
         }
     }
     styles_ = std::move(st);
@@ -369,16 +367,10 @@ const Styles& Package::styles() {
 const SharedStrings& Package::shared_strings() {
     if (sst_) return *sst_;
     SharedStrings sst;
-    std::string part;
-    if (const auto* r = workbook_rels_.by_type("sharedStrings")) part = r->target;
-    if (part.empty() || !zip_.has(part)) part = "xl/sharedStrings.xml";
-    if (zip_.has(part)) {
+    const std::string part = related_part("sharedStrings", "xl/sharedStrings.xml");
+    if (!part.empty()) {
         ZipEntryStream in = open_part(part);
-        struct Src : ByteSource {
-            ZipEntryStream& s;
-            explicit Src(ZipEntryStream& z) : s(z) {}
-            std::size_t read(char* b, std::size_t n) override { return s.read(b, n); }
-        } src(in);
+        EntrySource src(in);
         try {
             XmlScanner x(src, buffer_);
             std::size_t in_si = 0, in_t = 0, in_rph = 0;

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,9 +49,7 @@ bool is_date_format_code(std::string_view code);
 
 // The styles part, as far as reading values needs it.
 struct Styles {
-    std::map<std::uint32_t, std::string> num_formats;  // custom codes by id
-    std::vector<std::uint32_t> xf_num_format;         // cellXfs: number format id per style index
-    std::vector<bool> xf_is_date;                     // cellXfs: shows a date or time
+    std::vector<bool> xf_is_date;  // cellXfs: the style shows a date or time
     bool is_date(std::uint32_t style) const { return style < xf_is_date.size() && xf_is_date[style]; }
 };
 
@@ -98,6 +95,12 @@ public:
     bool date1904() const { return date1904_; }
 
     const SheetEntry* sheet(std::string_view name) const;
+    // The sheet of this name, for reading: XlsxError when the workbook has no
+    // such sheet or its part is missing.
+    const SheetEntry& sheet_with_part(std::string_view name) const;
+    // The part a workbook relationship of this kind ("styles", "theme", ...)
+    // points to, else `fallback`; "" when neither is in the package.
+    std::string related_part(std::string_view kind, std::string_view fallback) const;
     const Styles& styles();                 // read on first use
     const SharedStrings& shared_strings();  // read on first use
     Relationships rels_of(std::string_view part);
@@ -105,6 +108,10 @@ public:
     // Streams a part through the XML scanner's reused buffer.
     ZipEntryStream open_part(std::string_view part);
     bool has_part(std::string_view part) const { return zip_.has(part); }
+    // Small parts are parsed whole; none of them is legitimately this big.
+    static constexpr std::uint64_t kMaxSmallPart = 256ull << 20;
+    // A small part whole (XlsxError past `cap` bytes or when it is missing).
+    std::string read_small(std::string_view part, std::uint64_t cap = kMaxSmallPart);
     std::vector<char>& buffer() { return buffer_; }
 
     // XlsxError with the file's name and a reason.
@@ -122,7 +129,6 @@ private:
     std::optional<SharedStrings> sst_;
     std::vector<char> buffer_;
 
-    std::string read_small(std::string_view part);
     void load_workbook();
 };
 

@@ -1,7 +1,7 @@
 #include "platform/xlsx_read_sheet.h"
 
-#include <charconv>
-#include <cmath>
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -150,9 +150,6 @@ std::string shift_formula(std::string_view f, long long drow, long long dcol) {
         }
         bool at_start = i == 0 || !ident_char(f[i - 1]);
         if (at_start && (c == '$' || is_letter(c) || is_digit(c))) {
-            // The whole identifier-like run, to see what it is.
-            std::size_t end = i;
-            while (end < f.size() && (ident_char(f[end]) || f[end] == '$' || f[end] == ':')) ++end;
             bool a1 = false, a2 = false;
             long long v1 = 0, v2 = 0;
             std::size_t p = match_part(f, i, true, a1, v1);
@@ -169,29 +166,26 @@ std::string shift_formula(std::string_view f, long long drow, long long dcol) {
                 continue;
             }
             // Whole columns (A:C) or whole rows (1:3).
-            for (bool letters : {true, false}) {
+            auto whole_span = [&](bool letters) {
                 long long x1 = 0, x2 = 0;
                 bool b1 = false, b2 = false;
                 std::size_t e1 = match_part(f, i, letters, b1, x1);
-                if (e1 == i || e1 >= f.size() || f[e1] != ':') continue;
+                if (e1 == i || e1 >= f.size() || f[e1] != ':') return false;
                 std::size_t e2 = match_part(f, e1 + 1, letters, b2, x2);
-                if (e2 == e1 + 1 || (e2 < f.size() && (ident_char(f[e2]) || f[e2] == '(' || f[e2] == '!'))) continue;
+                if (e2 == e1 + 1 || (e2 < f.size() && (ident_char(f[e2]) || f[e2] == '(' || f[e2] == '!'))) return false;
                 bool bad = false;
                 std::string ref = letters ? col_text(b1, x1, bad) + ":" + col_text(b2, x2, bad)
                                           : row_text(b1, x1, bad) + ":" + row_text(b2, x2, bad);
                 out += bad ? "#REF!" : ref;
                 i = e2;
-                goto next;
-            }
+                return true;
+            };
+            if (whole_span(true) || whole_span(false)) continue;
             // A name, a function or a number: copied as it stands.
-            {
-                std::size_t j = i;
-                while (j < f.size() && (ident_char(f[j]) || f[j] == '$')) ++j;
-                out.append(f.substr(i, j - i));
-                i = j;
-            }
-        next:
-            (void)end;
+            std::size_t j = i;
+            while (j < f.size() && (ident_char(f[j]) || f[j] == '$')) ++j;
+            out.append(f.substr(i, j - i));
+            i = j;
             continue;
         }
         out.push_back(c);
@@ -539,32 +533,12 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
     stream_sheet_rows(src, buffer, ctx, rows);
 }
 
-}  // namespace veltara::xlsx
-
-namespace veltara::xlsx {
-
-namespace {
-
-std::optional<double> attr_double(const XmlScanner& x, std::string_view name) {
-    std::string_view raw;
-    double d;
-    if (x.attr(name, raw) && parse_xml_double(raw, d)) return d;
-    return std::nullopt;
-}
-
-bool attr_true(const XmlScanner& x, std::string_view name) {
-    std::string_view raw;
-    return x.attr(name, raw) && (trim_xml_blank(raw) == "1" || trim_xml_blank(raw) == "true");
-}
-
-unsigned attr_level(const XmlScanner& x) {
+unsigned attr_outline_level(const XmlScanner& x) {
     std::string_view raw;
     std::size_t v = 0;
     if (x.attr("outlineLevel", raw) && parse_xml_uint(raw, v)) return static_cast<unsigned>(std::min<std::size_t>(v, 7));
     return 0;
 }
-
-}  // namespace
 
 SheetInfo stream_sheet_info(ByteSource& src, std::vector<char>& buffer) {
     using Tok = XmlScanner::Token;
@@ -583,13 +557,13 @@ SheetInfo stream_sheet_info(ByteSource& src, std::vector<char>& buffer) {
             // The first sheet view's pane.
             pane_seen = true;
             if (x.attr("state", raw) && (raw == "frozen" || raw == "frozenSplit")) {
-                auto xs = attr_double(x, "xSplit").value_or(0), ys = attr_double(x, "ySplit").value_or(0);
+                auto xs = attr_number(x, "xSplit").value_or(0), ys = attr_number(x, "ySplit").value_or(0);
                 if (xs >= 0 && ys >= 0 && xs < kMaxCols && ys < kMaxRows && (xs > 0 || ys > 0))
                     info.frozen = CellRef{static_cast<std::size_t>(ys), static_cast<std::size_t>(xs)};
             }
         } else if (depth == 2 && name == "sheetFormatPr") {
-            info.default_row_height = attr_double(x, "defaultRowHeight");
-            info.default_column_width = attr_double(x, "defaultColWidth");
+            info.default_row_height = attr_number(x, "defaultRowHeight");
+            info.default_column_width = attr_number(x, "defaultColWidth");
         } else if (depth == 3 && name == "col") {
             std::size_t lo = 0, hi = 0;
             if (!x.attr("min", raw) || !parse_xml_uint(raw, lo) || !x.attr("max", raw) || !parse_xml_uint(raw, hi) || lo == 0 ||
@@ -600,9 +574,9 @@ SheetInfo stream_sheet_info(ByteSource& src, std::vector<char>& buffer) {
             ColumnInfo c;
             c.first = lo - 1;
             c.last = hi - 1;
-            c.width = attr_double(x, "width");
-            c.hidden = attr_true(x, "hidden");
-            c.outline_level = attr_level(x);
+            c.width = attr_number(x, "width");
+            c.hidden = attr_flag(x, "hidden");
+            c.outline_level = attr_outline_level(x);
             info.columns.push_back(c);
         } else if (depth == 3 && name == "row") {
             std::size_t r = 0;
@@ -611,9 +585,9 @@ SheetInfo stream_sheet_info(ByteSource& src, std::vector<char>& buffer) {
             last_row = r;
             RowInfo ri;
             ri.row = r - 1;
-            if (attr_true(x, "customHeight")) ri.height = attr_double(x, "ht");
-            ri.hidden = attr_true(x, "hidden");
-            ri.outline_level = attr_level(x);
+            if (attr_flag(x, "customHeight")) ri.height = attr_number(x, "ht");
+            ri.hidden = attr_flag(x, "hidden");
+            ri.outline_level = attr_outline_level(x);
             if (ri.height || ri.hidden || ri.outline_level) info.rows.push_back(ri);
             x.skip_element();
         } else if (depth == 3 && name == "mergeCell") {

@@ -48,6 +48,9 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
 // The layout settings of a sheet part (see SheetInfo).
 SheetInfo stream_sheet_info(ByteSource& src, std::vector<char>& buffer);
 
+// The outline level of the current <row> or <col> (0..7).
+unsigned attr_outline_level(const XmlScanner& x);
+
 // A formula moved by (rows, cols), as a shared formula's text reads in a cell
 // away from its master: relative references move, $-anchored parts stay,
 // texts in quotes and [structured] parts are untouched, a reference moved off

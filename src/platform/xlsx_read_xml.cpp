@@ -54,23 +54,6 @@ inline std::string_view strip_prefix(std::string_view q) {
     return q;
 }
 
-void append_utf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // Length of the valid UTF-8 sequence at s[0] (a byte >= 0x80), or 0.
 std::size_t utf8_len(const unsigned char* s, std::size_t avail) {
@@ -168,6 +151,24 @@ std::size_t decode_reference(std::string_view raw, std::size_t i, std::string& o
 }
 
 }  // namespace
+
+void append_utf8(std::string& out, unsigned long cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
 
 std::size_t StringSource::read(char* buf, std::size_t n) {
     n = std::min(n, s_.size());
@@ -291,12 +292,7 @@ bool XmlScanner::text_is_space() const {
 }
 
 void XmlScanner::skip_element() {
-    if (self_closing_) {
-        // The owed End token is consumed here.
-        pending_end_ = false;
-        --depth_;
-        return;
-    }
+    // For <x/> the owed End token is the only one taken.
     std::size_t target = depth_ - 1;
     while (depth_ > target) {
         if (next() == Token::Eof) throw XmlError("the part ends inside an element");
@@ -535,13 +531,9 @@ pugi::xml_node child_local(const pugi::xml_node& node, std::string_view local) {
     return {};
 }
 
-namespace {
-bool is_xml_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-}  // namespace
-
 std::string_view trim_xml_blank(std::string_view s) {
-    while (!s.empty() && is_xml_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_xml_blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -558,6 +550,20 @@ bool parse_xml_double(std::string_view s, double& out) {
     if (s.empty()) return false;
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+std::optional<double> attr_number(const XmlScanner& x, std::string_view name) {
+    std::string_view raw;
+    double d = 0;
+    if (x.attr(name, raw) && parse_xml_double(raw, d)) return d;
+    return std::nullopt;
+}
+
+bool attr_flag(const XmlScanner& x, std::string_view name) {
+    std::string_view raw;
+    if (!x.attr(name, raw)) return false;
+    raw = trim_xml_blank(raw);
+    return raw == "1" || raw == "true";
 }
 
 bool parse_xml_iso_date(std::string_view s, DateTime& out) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,8 +65,7 @@ public:
     std::string_view name() const { return name_; }
     bool self_closing() const { return self_closing_; }
     const std::vector<Attr>& attrs() const { return attrs_; }
-    // Raw value of the attribute with this local name, or nullptr-like empty
-    // view with found=false.
+    // Raw value of the attribute with this local name; false when there is none.
     bool attr(std::string_view local, std::string_view& raw) const;
     // Decoded attribute value (references resolved) appended to out.
     static void decode_attr(std::string_view raw, std::string& out);
@@ -116,6 +116,14 @@ private:
     bool parse_start(std::size_t p, std::size_t& next);
     bool parse_end(std::size_t& next);
 };
+
+// Appends the UTF-8 form of a code point (at most 0x10FFFF).
+void append_utf8(std::string& out, unsigned long cp);
+
+// Attributes of the scanner's current start tag: a finite number, and an
+// on/off flag ("1" or "true"); nullopt and false when absent or unreadable.
+std::optional<double> attr_number(const XmlScanner& x, std::string_view name);
+bool attr_flag(const XmlScanner& x, std::string_view name);
 
 // Decodes character content: entity and character references, CR LF and
 // lone CR to LF, UTF-8 checked. Throws XmlError.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,19 +47,9 @@ void reserve_estimate(std::vector<Column>& cols, std::size_t rows, const ZipEntr
 struct Reader::Impl {
     Package pkg;
     std::vector<std::string> names;
-    const ZipEntryStream* current = nullptr;  // the sheet part being streamed
 
     explicit Impl(const std::filesystem::path& file) : pkg(file) {
         for (const auto& s : pkg.sheets()) names.push_back(s.name);
-    }
-
-    const SheetEntry& sheet(std::string_view name) {
-        const SheetEntry* e = pkg.sheet(name);
-        if (!e)
-            throw XlsxError("В книге нет листа «" + std::string(name) + "»: " + pkg.label() + " (no such sheet)");
-        if (e->part.empty() || !pkg.has_part(e->part))
-            pkg.fail("the part of sheet '" + std::string(name) + "' is missing");
-        return *e;
     }
 
     // Streams a sheet's cells to a RowSink or a row callback.
@@ -80,8 +71,16 @@ namespace {
 // Puts each value straight into its column of the table being read.
 class TableSink : public RowSink {
 public:
-    TableSink(std::size_t header_row, const ZipEntryStream*& in, std::function<void()> too_big)
-        : header_row_(header_row), in_(in), too_big_(std::move(too_big)) {}
+    TableSink(std::size_t header_row, std::string_view sheet, const std::string& label)
+        : header_row_(header_row), sheet_(sheet), label_(label) {}
+
+    // The sheet part being read, whose sizes give the table's likely height.
+    void watch(const ZipEntryStream& in) { in_ = &in; }
+
+    [[noreturn]] void too_big() const {
+        throw XlsxError("Лист «" + std::string(sheet_) + "» слишком велик для чтения: " + label_ +
+                        " (more than 50 million cells)");
+    }
 
     void cell(std::size_t row, std::size_t col, Cell&& value) override {
         if (row < header_row_) return;
@@ -92,11 +91,11 @@ public:
         }
         const std::size_t idx = row - header_row_ - 1;
         if (col >= cols.size()) {
-            if (idx + 1 > kMaxTableCells / (col + 1)) too_big_();
+            if (idx + 1 > kMaxTableCells / (col + 1)) too_big();
             cols.resize(col + 1);
             max_rows_ = kMaxTableCells / cols.size();
         } else if (idx + 1 > max_rows_) {
-            too_big_();
+            too_big();
         }
         Column& c = cols[col];
         if (c.size() > idx) {
@@ -123,8 +122,9 @@ public:
 
 private:
     std::size_t header_row_;
-    const ZipEntryStream*& in_;
-    std::function<void()> too_big_;
+    std::string_view sheet_;
+    const std::string& label_;
+    const ZipEntryStream* in_ = nullptr;
     std::size_t max_rows_ = kMaxTableCells;
     bool estimated_ = false;
 };
@@ -133,7 +133,7 @@ private:
 
 template <class Consumer>
 void Reader::Impl::stream(std::string_view sheet, CellMode mode, Consumer& consumer) {
-    const SheetEntry& e = this->sheet(sheet);
+    const SheetEntry& e = pkg.sheet_with_part(sheet);
     SheetReadContext ctx;
     ctx.styles = &pkg.styles();
     ctx.strings = &pkg.shared_strings();
@@ -141,11 +141,7 @@ void Reader::Impl::stream(std::string_view sheet, CellMode mode, Consumer& consu
     ctx.mode = mode;
     ZipEntryStream in = pkg.open_part(e.part);
     EntrySource src(in);
-    struct Current {
-        const ZipEntryStream*& p;
-        ~Current() { p = nullptr; }
-    } guard{current};
-    current = &in;
+    if constexpr (std::is_same_v<Consumer, TableSink>) consumer.watch(in);
     try {
         stream_sheet_rows(src, pkg.buffer(), ctx, consumer);
     } catch (const XmlError& err) {
@@ -161,17 +157,12 @@ void Reader::for_each_row(std::string_view sheet, CellMode mode, const std::func
 
 Table Reader::read_table(std::string_view sheet, CellMode mode, std::size_t header_row) const {
     if (header_row == 0) header_row = 1;
-    const std::string& label = impl_->pkg.label();
-    auto too_big = [&]() {
-        throw XlsxError("Лист «" + std::string(sheet) + "» слишком велик для чтения: " + label +
-                        " (more than 50 million cells)");
-    };
-    TableSink sink(header_row, impl_->current, too_big);
-    impl_->stream(sheet, mode, static_cast<RowSink&>(sink));
+    TableSink sink(header_row, sheet, impl_->pkg.label());
+    impl_->stream(sheet, mode, sink);
     std::vector<Column>& cols = sink.cols;
     const std::size_t nrows = sink.nrows;
     std::size_t width = std::max(cols.size(), sink.header.size());
-    if (width > 0 && nrows > kMaxTableCells / width) too_big();
+    if (width > 0 && nrows > kMaxTableCells / width) sink.too_big();
     cols.resize(width);
     for (auto& c : cols) c.resize(nrows);
     std::vector<std::string> names = name_header(sink.header, width);
@@ -192,7 +183,7 @@ std::vector<std::string> Reader::read_header(std::string_view sheet, std::size_t
 
 SheetInfo Reader::read_sheet_info(std::string_view sheet) const {
     Package& pkg = impl_->pkg;
-    const SheetEntry& e = impl_->sheet(sheet);
+    const SheetEntry& e = pkg.sheet_with_part(sheet);
     ZipEntryStream in = pkg.open_part(e.part);
     EntrySource src(in);
     try {

@@ -2,8 +2,6 @@
 
 #include <zip.h>
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "core/folders.h"
@@ -52,11 +50,6 @@ std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
     if (i < 0) i = zip_name_locate(zip_, n.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
     if (i < 0) return std::nullopt;
     return static_cast<std::uint64_t>(i);
-}
-
-std::string ZipArchive::name_at(std::uint64_t index) const {
-    const char* n = zip_get_name(zip_, index, ZIP_FL_ENC_GUESS);
-    return n ? std::string(n) : std::string();
 }
 
 ZipEntryStream ZipArchive::open(std::uint64_t index) const {

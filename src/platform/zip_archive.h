@@ -79,8 +79,6 @@ public:
     // Exact name first, then ignoring letter case (some writers differ in case).
     std::optional<std::uint64_t> find(std::string_view name) const;
     bool has(std::string_view name) const { return find(name).has_value(); }
-    // The name as stored for an index.
-    std::string name_at(std::uint64_t index) const;
 
     ZipEntryStream open(std::uint64_t index) const;
     // The whole entry; `cap` bounds its size further (small parts only).

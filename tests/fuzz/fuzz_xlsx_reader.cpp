@@ -4,7 +4,8 @@
 //   2: the shared strings XML, with a sheet that uses the first strings;
 //   3: the styles XML, with a sheet of numbers in the first styles;
 //   4: the workbook XML and its relationships, split at the first NUL byte.
-// Every sheet is then read in every mode, with its header and layout settings. An XlsxError is the expected answer
+// Every sheet is then read in every mode, with its header and layout settings,
+// and once more with its formats, links and comments. An XlsxError is the expected answer
 // to bad input; anything else (crash, sanitizer report, other exception, hang)
 // is a finding.
 //
@@ -19,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "platform/xlsx_read_format.h"
 #include "platform/xlsx_reader.h"
 #include "support/zip_builder.h"
 
@@ -52,6 +54,17 @@ void read_everything(const fs::path& file) {
             try {
                 (void)r.read_header(name, 2);
                 (void)r.read_sheet_info(name);
+            } catch (const xlsx::XlsxError&) {
+            }
+        }
+    } catch (const xlsx::XlsxError&) {
+    }
+    try {
+        xlsx::FormatReader f(file);
+        for (const auto& name : f.sheet_names()) {
+            try {
+                std::size_t cells = 0;
+                (void)f.read_sheet(name, [&](xlsx::FormattedCell&&) { ++cells; });
             } catch (const xlsx::XlsxError&) {
             }
         }

@@ -366,6 +366,40 @@ TEST(XlsxFormat, StylesPartResolves) {
     EXPECT_TRUE(st[3].font_name.empty());
 }
 
+// The workbook's theme colours reach both the cell styles and the sheet tabs,
+// on every sheet read; a damaged theme leaves the standard colours.
+TEST(XlsxFormat, ThemeColoursReachCellsAndTabs) {
+    const std::string good_theme =
+        R"(<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements><a:clrScheme name="x">)"
+        R"(<a:accent1><a:srgbClr val="123456"/></a:accent1></a:clrScheme></a:themeElements></a:theme>)";
+    struct Case {
+        const char* what;
+        std::string theme;
+        std::uint32_t accent1;
+    };
+    const std::vector<Case> cases = {
+        {"theme of the workbook", good_theme, 0x123456},
+        {"damaged theme", good_theme.substr(0, 60), 0x4F81BD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandPackage p;
+        p.theme = c.theme;
+        p.styles = R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                   R"(<fonts count="1"><font><color theme="4"/></font></fonts><cellXfs count="1"><xf fontId="0"/></cellXfs></styleSheet>)";
+        for (const char* name : {"Первый", "Второй"})
+            p.sheets.push_back({name, sheet_xml(R"(<sheetPr><tabColor theme="4"/></sheetPr><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)")});
+        TempDir dir;
+        auto file = dir / "theme.xlsx";
+        p.write(file);
+        FormatReader reader(file);
+        ASSERT_EQ(reader.styles().size(), 1u);
+        EXPECT_EQ(reader.styles()[0].font_color, c.accent1);
+        for (const char* name : {"Первый", "Второй"})
+            EXPECT_EQ(reader.read_sheet(name, [](FormattedCell&&) {}).tab_color, c.accent1) << name;
+    }
+}
+
 TEST(XlsxFormat, HandWrittenSheetReadsWhole) {
     HandPackage p;
     p.styles = R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"

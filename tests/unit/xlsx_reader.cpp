@@ -477,6 +477,30 @@ TEST(XlsxReaderXml, TextCheckedAtEveryOffset) {
     }
 }
 
+// Skipping an element, written either way, leaves the scanner where reading
+// it through would: a second root after it is still refused.
+TEST(XlsxReaderXml, SkippedElementEndsLikeARead) {
+    using Tok = XmlScanner::Token;
+    std::vector<char> buffer;
+    for (const char* xml : {"<a/><b/>", "<a><c/></a><b/>"}) {
+        SCOPED_TRACE(xml);
+        StringSource src(xml);
+        XmlScanner x(src, buffer);
+        ASSERT_EQ(x.next(), Tok::Start);
+        x.skip_element();
+        EXPECT_EQ(x.depth(), 0u);
+        EXPECT_THROW(x.next(), XmlError);
+    }
+    StringSource src("<r><x/><y>t</y></r>");
+    XmlScanner x(src, buffer);
+    ASSERT_EQ(x.next(), Tok::Start);
+    ASSERT_EQ(x.next(), Tok::Start);
+    x.skip_element();
+    ASSERT_EQ(x.next(), Tok::Start);
+    EXPECT_EQ(x.name(), "y");
+    EXPECT_EQ(x.depth(), 2u);
+}
+
 // Damaged and foreign files: every kind gives XlsxError with a clear text.
 TEST(XlsxReaderDamaged, EveryKindThrowsXlsxError) {
     TempDir dir;
