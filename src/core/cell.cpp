@@ -94,10 +94,31 @@ double DateTime::to_excel_serial() const {
     return static_cast<double>(d) + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
+namespace {
+// Writes v as `width` digits at `out` (leading zeros; years 1..9999 fit).
+void put_digits(char* out, int v, int width) {
+    for (int k = width - 1; k >= 0; --k) {
+        out[k] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+}
+}  // namespace
+
+// Without printf: a sheet read as text turns every date cell into this form.
 std::string DateTime::iso() const {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
-    return buf;
+    char b[19];
+    put_digits(b, year, 4);
+    b[4] = '-';
+    put_digits(b + 5, month, 2);
+    b[7] = '-';
+    put_digits(b + 8, day, 2);
+    b[10] = ' ';
+    put_digits(b + 11, hour, 2);
+    b[13] = ':';
+    put_digits(b + 14, minute, 2);
+    b[16] = ':';
+    put_digits(b + 17, second, 2);
+    return std::string(b, 19);
 }
 
 std::string DateTime::ddmmyyyy() const {

@@ -59,29 +59,6 @@ double integer_value(std::string_view s) {
     return static_cast<double>(neg ? -v : v);
 }
 
-// "%Y-%m-%d %H:%M:%S" without printf, which dominates otherwise.
-std::string iso_text(const DateTime& d) {
-    char b[19];
-    auto put = [&](int at, int v, int width) {
-        for (int k = width - 1; k >= 0; --k) {
-            b[at + k] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        }
-    };
-    put(0, d.year, 4);
-    b[4] = '-';
-    put(5, d.month, 2);
-    b[7] = '-';
-    put(8, d.day, 2);
-    b[10] = ' ';
-    put(11, d.hour, 2);
-    b[13] = ':';
-    put(14, d.minute, 2);
-    b[16] = ':';
-    put(17, d.second, 2);
-    return std::string(b, 19);
-}
-
 std::string cell_label(std::size_t row, std::size_t col) {
     std::string s = column_letters(col);
     if (row) s += std::to_string(row);
@@ -316,7 +293,7 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                 if (!have_v || trim_xml_blank(vbuf).empty()) return Cell();
                 DateTime d;
                 if (!parse_xml_iso_date(vbuf, d)) throw XmlError("cell " + cell_label(row_no, col) + " holds no date");
-                return mode == CellMode::Text ? Cell(iso_text(d)) : Cell(d);
+                return mode == CellMode::Text ? Cell(d.iso()) : Cell(d);
             }
             case ValueType::Number: {
                 if (!have_v) return Cell();
@@ -338,7 +315,7 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
                 }
                 if (is_date) {
                     if (auto dt = DateTime::from_excel_serial(d, ctx.date1904))
-                        return mode == CellMode::Text ? Cell(iso_text(*dt)) : Cell(*dt);
+                        return mode == CellMode::Text ? Cell(dt->iso()) : Cell(*dt);
                 }
                 return mode == CellMode::Text ? Cell(number_to_text(d)) : Cell(d);
             }
