@@ -47,14 +47,13 @@ std::optional<std::string> collect_values(const Command& command,
                                           const std::vector<std::pair<std::string, std::string>>& given,
                                           Values& values) {
     values.clear();
-    std::map<std::string, bool> seen;
     for (const auto& [name, value] : given) {
         const Param* param = nullptr;
         for (const auto& p : command.params)
             if (p.name == name) param = &p;
         if (!param) return "unknown parameter --" + name + " for " + command.name;
-        if (seen[name]) return "parameter --" + name + " given twice";
-        seen[name] = true;
+        // Until the defaults are filled in below, `values` holds only what was given.
+        if (values.count(name)) return "parameter --" + name + " given twice";
         if (param->kind == ParamKind::Radio && !is_radio_value(value, param->choices))
             return "--" + name + " takes a whole number from 0 to " + std::to_string(param->choices - 1) +
                    ", not \"" + value + "\"";

@@ -1,5 +1,6 @@
 #include "forms/standart_report_form.h"
 
+#include "forms/registry.h"
 #include "forms/tool_hooks.h"
 #include "platform/dates.h"
 
@@ -32,12 +33,6 @@ void processing_standart_report(const StandartReportForm& form, MessageSink& sin
                                    egisso, *form.path_to_end_folder_standart_report, form.checkbox_expelled,
                                    *date, sink);
 }
-
-}  // namespace veltara::forms
-
-#include "forms/registry.h"
-
-namespace veltara::forms {
 
 Command standart_report_command() {
     Command c;

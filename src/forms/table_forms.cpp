@@ -13,13 +13,12 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// A failed form check that the tab writes to the error log.
+// A failed form check that the tab writes to the error log; it is logged in
+// the handler itself, so that the entry names the handler and its line.
 class FormCheckFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-void log_check(const std::string& what) { VELTARA_LOG_EXCEPTION(FormCheckFailed(what)); }
 
 }  // namespace
 
@@ -47,7 +46,7 @@ std::optional<std::int64_t> read_whole_number(const std::string& text) {
 void processing_diffrence(const DiffrenceForm& form, MessageSink& sink) {
     if (never_chosen(form.data_first_diffrence) || never_chosen(form.data_second_diffrence) ||
         never_chosen(form.path_to_end_folder_diffrence)) {
-        log_check("tab 9: a workbook or the result folder was never chosen");
+        VELTARA_LOG_EXCEPTION(FormCheckFailed("tab 9: a workbook or the result folder was never chosen"));
         sink.error(kChooseFilesMessage, kDiffrenceTitle);
         return;
     }
@@ -67,12 +66,13 @@ void processing_union_file_xlsx(const UnionFileXlsxForm& form, MessageSink& sink
 void processing_split_table(const SplitTableForm& form, MessageSink& sink) {
     const auto number = read_whole_number(form.number_column);
     if (!number) {
-        log_check("tab 15: the column number \"" + form.number_column + "\" is no whole number");
+        VELTARA_LOG_EXCEPTION(
+            FormCheckFailed("tab 15: the column number \"" + form.number_column + "\" is no whole number"));
         sink.error(kWholeNumberMessage);
         return;
     }
     if (never_chosen(form.file_data_split) || never_chosen(form.path_to_end_folder_split)) {
-        log_check("tab 15: the table workbook or the result folder was never chosen");
+        VELTARA_LOG_EXCEPTION(FormCheckFailed("tab 15: the table workbook or the result folder was never chosen"));
         sink.error(kChooseFilesMessage);
         return;
     }

@@ -23,6 +23,4 @@ ToolHooks& tools() {
     return hooks;
 }
 
-void reset_tools() { tools() = real_tools(); }
-
 }  // namespace veltara::forms

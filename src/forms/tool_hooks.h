@@ -30,9 +30,6 @@ struct ToolHooks {
 // The hooks in force.
 ToolHooks& tools();
 
-// Puts the real tools back in place.
-void reset_tools();
-
 // Replaces the hooks for the life of the object, then puts back what was there.
 class ScopedTools {
 public:

@@ -120,10 +120,16 @@ QWidget* MainWindow::add_tab(const QString& caption) {
     return page;
 }
 
+QWidget* MainWindow::add_tool_tab(const forms::Command& command, const char* object_name) {
+    QWidget* page = add_tab(QString::fromStdString(command.caption));
+    page->setObjectName(object_name);
+    return page;
+}
+
 void MainWindow::build_standart_report_tab() {
     auto& f = standart_report_form_;
-    QWidget* page = add_tab("Стандартный\n отчет");
-    page->setObjectName("tab_standart_report");
+    const forms::Command command = forms::standart_report_command();
+    QWidget* page = add_tool_tab(command, "tab_standart_report");
     TabBuilder b(context_, page);
     b.banner("Создание отчетов по стандарту Тальвик", true);
     b.begin_preparation();
@@ -140,15 +146,15 @@ void MainWindow::build_standart_report_tab() {
     b.picker("select_end_folder_standart_report", "5) Выберите конечную папку", PickerKind::Folder,
              f.path_to_end_folder_standart_report);
     b.end_preparation();
-    b.final_button("processing_standart_report", "6) Создать отчеты", kStepFont,
+    b.final_button(QString::fromStdString(command.handler), "6) Создать отчеты", kStepFont,
                    [&f](MessageSink& sink) { forms::processing_standart_report(f, sink); });
     b.finish();
 }
 
 void MainWindow::build_diffrence_tab() {
     auto& f = diffrence_form_;
-    QWidget* page = add_tab("Разница\n2 таблиц");
-    page->setObjectName("tab_diffrence");
+    const forms::Command command = forms::diffrence_command();
+    QWidget* page = add_tool_tab(command, "tab_diffrence");
     TabBuilder b(context_, page);
     b.banner("Поиск отличий в двух таблицах\nВАЖНО Количество строк и колонок в таблицах должно совпадать\n"
              "ВАЖНО Названия колонок в таблицах должны совпадать\nПРИМЕЧАНИЯ\nЗаголовок таблицы должен занимать "
@@ -165,15 +171,15 @@ void MainWindow::build_diffrence_tab() {
     b.picker("select_end_folder_diffrence", "5) Выберите конечную папку", PickerKind::Folder,
              f.path_to_end_folder_diffrence);
     b.end_preparation();
-    b.final_button("processing_diffrence", "6) Обработать таблицы", kBigFinalFont,
+    b.final_button(QString::fromStdString(command.handler), "6) Обработать таблицы", kBigFinalFont,
                    [&f](MessageSink& sink) { forms::processing_diffrence(f, sink); });
     b.finish();
 }
 
 void MainWindow::build_union_file_xlsx_tab() {
     auto& f = union_file_xlsx_form_;
-    QWidget* page = add_tab("Свод\nв один файл");
-    page->setObjectName("tab_union_file_xlsx");
+    const forms::Command command = forms::union_file_xlsx_command();
+    QWidget* page = add_tool_tab(command, "tab_union_file_xlsx");
     TabBuilder b(context_, page);
     b.banner("Сбор файлов Excel в один файл с сохранением формул, форматирования.\nКаждый файл (и листы внутри) "
              "копируются на отдельный лист",
@@ -184,7 +190,7 @@ void MainWindow::build_union_file_xlsx_tab() {
     b.picker("select_end_folder_data_union_file_xlsx", "2) Выберите конечную папку", PickerKind::Folder,
              f.path_end_folder_union_file_xlsx);
     // The final button stands inside the frame on this tab.
-    b.final_button("processing_union_file_xlsx", "3) Свести в один файл", kStepFont,
+    b.final_button(QString::fromStdString(command.handler), "3) Свести в один файл", kStepFont,
                    [&f](MessageSink& sink) { forms::processing_union_file_xlsx(f, sink); });
     b.end_preparation();
     b.finish();
@@ -192,8 +198,8 @@ void MainWindow::build_union_file_xlsx_tab() {
 
 void MainWindow::build_split_table_tab() {
     auto& f = split_table_form_;
-    QWidget* page = add_tab("Разделение\n таблицы");
-    page->setObjectName("tab_split_table");
+    const forms::Command command = forms::split_table_command();
+    QWidget* page = add_tool_tab(command, "tab_split_table");
     TabBuilder b(context_, page);
     b.banner("Разделение таблицы Excel по листам и файлам\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В "
              "ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы "
@@ -208,7 +214,7 @@ void MainWindow::build_split_table_tab() {
     b.picker("select_end_folder_split", "4) Выберите конечную папку", PickerKind::Folder,
              f.path_to_end_folder_split);
     b.end_preparation();
-    b.final_button("processing_split_table", "5) Разделить таблицу", kBigFinalFont,
+    b.final_button(QString::fromStdString(command.handler), "5) Разделить таблицу", kBigFinalFont,
                    [&f](MessageSink& sink) { forms::processing_split_table(f, sink); });
     b.finish();
 }

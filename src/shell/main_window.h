@@ -2,8 +2,8 @@
 #pragma once
 
 #include <QMainWindow>
-#include <memory>
 
+#include "forms/registry.h"
 #include "forms/standart_report_form.h"
 #include "forms/table_forms.h"
 #include "shell/pickers.h"
@@ -12,7 +12,6 @@
 
 class QScrollArea;
 class QTabWidget;
-class QPlainTextEdit;
 
 namespace veltara::shell {
 
@@ -48,6 +47,9 @@ private:
     void build_split_table_tab();
     void build_about_tab();
     QWidget* add_tab(const QString& caption);
+    // A tool tab's page under the caption of its command (the one veltara-cli
+    // runs), so the two never drift apart.
+    QWidget* add_tool_tab(const forms::Command& command, const char* object_name);
 
     QtMessageSink own_sink_;
     ShellContext context_;

@@ -1,6 +1,5 @@
 #include "tables/diff_tables.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -228,18 +227,20 @@ void find_diffrence(const std::string& first_sheet, const std::string& second_sh
         Table second = read_sheet(second_df, second_sheet);
         Difference d = compare_tables(first, second);
 
+        // The folder is checked before the workbook is built, so no work is
+        // done for a result that has nowhere to go.
+        const fs::path folder = u8path(path_to_end_folder_diffrence);
+        std::error_code ec;
+        if (path_to_end_folder_diffrence.empty() || !fs::is_directory(folder, ec))
+            throw NotFoundEndFolder("no result folder " + path_to_end_folder_diffrence);
+
         const std::string current_time = file_time_text();
         support_functions::DfMap map;
         map.emplace_back(kSheetByColumns, std::move(d.by_columns));
         map.emplace_back(kSheetByRows, std::move(d.by_rows));
         map.emplace_back(kSheetValues, std::move(d.values));
         // The starting sheet "Sheet" stays in this workbook.
-        xlsx::Workbook wb = support_functions::write_df_to_excel(map, true);
-
-        const fs::path folder = u8path(path_to_end_folder_diffrence);
-        std::error_code ec;
-        if (path_to_end_folder_diffrence.empty() || !fs::is_directory(folder, ec))
-            throw NotFoundEndFolder("no result folder " + path_to_end_folder_diffrence);
+        const xlsx::Workbook wb = support_functions::write_df_to_excel(map, true);
         wb.save(folder / u8path("Разница между 2 таблицами " + current_time + ".xlsx"));
         sink.info(kSuccessMessage);
     } catch (const NotFoundSheet&) {

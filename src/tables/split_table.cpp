@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -178,10 +177,12 @@ void split_table(const std::string& file_data_split, std::int64_t number_column,
         Parts parts = make_parts(table, static_cast<std::size_t>(number_column - 1));
         const std::string current_time = file_time_text();
 
-        if (checkbox_split == 0) {
-            if (parts.values.size() > kMaxParts)
-                throw ExceedingQuantity(std::to_string(parts.values.size()) + " distinct values");
-            const fs::path folder = result_folder(path_to_end_folder);
+        const bool one_workbook = checkbox_split == 0;
+        if (one_workbook && parts.values.size() > kMaxParts)
+            throw ExceedingQuantity(std::to_string(parts.values.size()) + " distinct values");
+        const fs::path folder = result_folder(path_to_end_folder);
+
+        if (one_workbook) {
             xlsx::Workbook wb(true);
             // "Sheet" is there from the start: no part may take its name.
             UsedNames used;
@@ -192,7 +193,6 @@ void split_table(const std::string& file_data_split, std::int64_t number_column,
             }
             save(wb, folder / u8path("Вариант А один файл " + current_time + ".xlsx"));
         } else {
-            const fs::path folder = result_folder(path_to_end_folder);
             UsedNames used;
             for (std::size_t i = 0; i < parts.values.size(); ++i) {
                 std::string name = file_name(parts.values[i], i, used);

@@ -45,14 +45,14 @@ private:
     ScopedTools restore_;
 };
 
-// The error log of one handler run: whether it holds a logged failure.
+// The error log of one handler run.
 class LogCapture {
 public:
     LogCapture() { error_log::init(dir_ / "error.log"); }
     ~LogCapture() { error_log::shutdown(); }
-    bool logged() {
+    std::string text() {
         error_log::shutdown();
-        return test::read_bytes(dir_ / "error.log").find("AN ERROR HAS OCCURRED") != std::string::npos;
+        return test::read_bytes(dir_ / "error.log");
     }
 
 private:
@@ -63,6 +63,7 @@ struct Outcome {
     std::string message;  // "" when no box
     std::string title;
     bool logged = false;
+    std::string log;  // the whole error log
     std::vector<std::string> calls;
 };
 
@@ -79,7 +80,8 @@ Outcome run(Handler handler) {
         EXPECT_EQ(sink.messages.front().kind, MessageKind::Error);
         EXPECT_EQ(sink.messages.size(), 1u);
     }
-    o.logged = log.logged();
+    o.log = log.text();
+    o.logged = o.log.find("AN ERROR HAS OCCURRED") != std::string::npos;
     o.calls = fake.calls;
     return o;
 }
@@ -137,6 +139,8 @@ TEST(TableForms, SplitTableHandler) {
         EXPECT_EQ(o.logged, !c.message.empty());
         if (!c.message.empty()) {
             EXPECT_EQ(o.title, kTitle);
+            // The entry names the handler whose check failed.
+            EXPECT_NE(o.log.find(" - processing_split_table: "), std::string::npos) << o.log;
         }
         EXPECT_EQ(o.calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
     }
@@ -166,6 +170,7 @@ TEST(TableForms, DiffrenceHandler) {
             EXPECT_EQ(o.message, kChooseFilesMessage);
             EXPECT_EQ(o.title, "Вельтара Школьная отчестность");
             EXPECT_TRUE(o.logged);
+            EXPECT_NE(o.log.find(" - processing_diffrence: "), std::string::npos) << o.log;
             EXPECT_TRUE(o.calls.empty());
         } else {
             EXPECT_EQ(o.message, "");
