@@ -52,9 +52,25 @@ void replace_sheet_name_chars(std::string& s) {
                 c = '_';
                 break;
             default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
                 break;
         }
     }
+}
+
+bool UniqueNames::taken(std::string_view name) const { return folded_.count(fold_case(name)) > 0; }
+
+void UniqueNames::add(std::string_view name) { folded_.insert(fold_case(name)); }
+
+std::string UniqueNames::claim(const std::string& name, std::size_t position) {
+    std::string result = name;
+    if (taken(result)) {
+        const std::string suffixed = name + "_" + std::to_string(position);
+        result = suffixed;
+        for (std::size_t k = 1; taken(result); ++k) result = suffixed + "_" + std::to_string(k);
+    }
+    add(result);
+    return result;
 }
 
 // A name as Python writes it inside a set: in single quotes, or in double

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace veltara::text {
@@ -21,9 +22,24 @@ std::string fold_case(std::string_view s);
 std::string to_lower(std::string_view s);
 
 // Replaces each of the characters a sheet name may not hold, and the few that
-// make names awkward, by "_": [ ] ' + ( ) < > space : " ? * | \ /.
-// The length does not change.
+// make names awkward, by "_": [ ] ' + ( ) < > space : " ? * | \ /, and the
+// control characters. The length does not change.
 void replace_sheet_name_chars(std::string& s);
+
+// The names given so far in one place (the sheets of a workbook, the files of
+// a folder), compared without regard to case.
+class UniqueNames {
+public:
+    bool taken(std::string_view name) const;
+    void add(std::string_view name);
+    // `name` itself when it is free, else with "_" and `position` appended, and
+    // when even that was taken (names А_2, А, а) with a further "_" and counter.
+    // The name returned is added.
+    std::string claim(const std::string& name, std::size_t position);
+
+private:
+    std::unordered_set<std::string> folded_;
+};
 
 // A name as the messages show it inside a set or list: in single quotes, or
 // in double quotes when it holds a single quote and no double one; backslash,

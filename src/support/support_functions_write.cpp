@@ -1,6 +1,5 @@
 #include "support/support_functions_write.h"
 
-#include <unordered_set>
 
 #include "core/text.h"
 
@@ -14,29 +13,6 @@ using text::fold_case;
 
 constexpr const char* kTotalsMark = "Итого";
 constexpr std::size_t kSheetNameChars = 20;
-
-// Sheet names of one workbook, folded for comparing without regard to case.
-using FoldedNames = std::unordered_set<std::string>;
-
-// The sheet name rule of write_df_big_dct_to_excel.
-std::string sheet_name_for(const std::string& key, std::size_t position, const FoldedNames& taken) {
-    std::string name = utf8_prefix(key, kSheetNameChars);
-    text::replace_sheet_name_chars(name);
-    auto is_taken = [&](const std::string& n) { return taken.count(fold_case(n)) > 0; };
-
-    // An empty key gives no usable name; it is named by its position alone.
-    std::string pos_suffix(1, '_');
-    pos_suffix += std::to_string(position);
-    if (name.empty()) name = pos_suffix;
-    if (!is_taken(name)) return name;
-
-    std::string suffixed = name + pos_suffix;
-    // The suffix alone can meet a name made earlier (keys "А_2", "А", "а"):
-    // a further counter keeps every sheet apart.
-    for (std::size_t k = 1; is_taken(suffixed); ++k)
-        suffixed = name + pos_suffix + "_" + std::to_string(k);
-    return suffixed;
-}
 
 // The width of a column: its longest text plus 2; columns without text get 2.
 class WidthTracker {
@@ -62,14 +38,11 @@ xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_nam
     xlsx::Workbook wb(true);
     // The starting sheet "Sheet" is taken too: a key "Sheet" from the data
     // must not clash with it (the save would fail on the duplicate name).
-    FoldedNames taken{fold_case("Sheet")};
+    text::UniqueNames taken;
+    taken.add("Sheet");
     for (std::size_t p = 0; p < dct_df.size(); ++p) {
         const auto& [key, table] = dct_df[p];
-        std::string name = key;
-        if (shorten_names) {
-            name = sheet_name_for(key, p, taken);
-            taken.insert(fold_case(name));
-        }
+        std::string name = shorten_names ? big_dct_sheet_name(key, p, taken) : key;
         xlsx::Sheet& sheet = wb.insert_sheet(std::move(name), p);
         write_table_to_sheet(wb, sheet, table, write_index, shorten_names);
     }
@@ -78,10 +51,12 @@ xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_nam
 
 }  // namespace
 
-std::string big_dct_sheet_name(const std::string& key, std::size_t position, const std::vector<std::string>& used) {
-    FoldedNames taken;
-    for (const auto& u : used) taken.insert(fold_case(u));
-    return sheet_name_for(key, position, taken);
+std::string big_dct_sheet_name(const std::string& key, std::size_t position, text::UniqueNames& taken) {
+    std::string name = utf8_prefix(key, kSheetNameChars);
+    text::replace_sheet_name_chars(name);
+    // An empty key gives no usable name; it is named by its position alone.
+    if (name.empty()) name = "_" + std::to_string(position);
+    return taken.claim(name, position);
 }
 
 void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/table.h"
+#include "core/text.h"
 #include "platform/xlsx_writer.h"
 
 namespace veltara::support_functions {
@@ -31,9 +32,10 @@ xlsx::Workbook write_df_big_dct_to_excel(const DfMap& dct_df, bool write_index =
 // Removes those of the named sheets that the workbook holds.
 xlsx::Workbook& del_sheet(xlsx::Workbook& wb, const std::vector<std::string>& lst_name_sheet);
 
-// The sheet name rule of write_df_big_dct_to_excel for one key, given the
-// names already used in the same workbook.
-std::string big_dct_sheet_name(const std::string& key, std::size_t position, const std::vector<std::string>& used);
+// The sheet name rule of write_df_big_dct_to_excel for the key at `position`:
+// its first 20 characters with the odd ones replaced, made unique among the
+// names `taken` in the same workbook (and added to them).
+std::string big_dct_sheet_name(const std::string& key, std::size_t position, text::UniqueNames& taken);
 
 // Writes one table into a sheet from row 1 with the common look (header,
 // widths, totals highlight). Tools with writers of their own build on it.

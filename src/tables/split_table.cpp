@@ -10,13 +10,15 @@
 #include "core/text.h"
 #include "platform/xlsx_reader.h"
 #include "platform/xlsx_writer.h"
+#include "support/support_functions_write.h"
 
 namespace veltara::split_table {
 
 namespace {
 
+namespace sf = support_functions;
+
 constexpr std::size_t kFileNameChars = 40;
-constexpr std::size_t kSheetNameChars = 20;
 
 bool is_control(char c) {
     auto u = static_cast<unsigned char>(c);
@@ -130,32 +132,7 @@ Parts make_parts(Table& table, std::size_t column) {
     return parts;
 }
 
-bool UsedNames::taken(const std::string& name) const { return folded_.count(text::fold_case(name)) > 0; }
-
-void UsedNames::add(const std::string& name) { folded_.insert(text::fold_case(name)); }
-
-std::string unique_name(const std::string& name, std::size_t position, UsedNames& used) {
-    std::string result = name;
-    if (used.taken(result)) {
-        result = name + "_" + std::to_string(position);
-        for (std::size_t k = 1; used.taken(result); ++k)
-            result = name + "_" + std::to_string(position) + "_" + std::to_string(k);
-    }
-    used.add(result);
-    return result;
-}
-
-std::string sheet_name(const std::string& value, std::size_t position, UsedNames& used) {
-    std::string name = text::utf8_prefix(value, kSheetNameChars);
-    text::replace_sheet_name_chars(name);
-    // Control characters have no place in a sheet name either.
-    for (char& c : name)
-        if (is_control(c)) c = '_';
-    if (name.empty()) name = "_" + std::to_string(position);
-    return unique_name(name, position, used);
-}
-
-std::string file_name(const std::string& value, std::size_t position, UsedNames& used) {
+std::string file_name(const std::string& value, std::size_t position, text::UniqueNames& used) {
     std::string name = text::utf8_prefix(value, kFileNameChars);
     // Every replaced character is ASCII, so bytes are replaced in place.
     for (char& c : name)
@@ -164,7 +141,7 @@ std::string file_name(const std::string& value, std::size_t position, UsedNames&
     if (!name.empty() && name.find_first_not_of('.') == std::string::npos) std::fill(name.begin(), name.end(), '_');
     if (name.empty()) name = "_" + std::to_string(position);
     if (is_reserved_device_name(name)) name = "_" + name;
-    return unique_name(name, position, used);
+    return used.claim(name, position);
 }
 
 void split_table(const std::string& file_data_split, std::int64_t number_column, int checkbox_split,
@@ -185,15 +162,15 @@ void split_table(const std::string& file_data_split, std::int64_t number_column,
         if (one_workbook) {
             xlsx::Workbook wb(true);
             // "Sheet" is there from the start: no part may take its name.
-            UsedNames used;
+            text::UniqueNames used;
             used.add("Sheet");
             for (std::size_t i = 0; i < parts.values.size(); ++i) {
-                std::string name = sheet_name(parts.values[i], i, used);
+                std::string name = sf::big_dct_sheet_name(parts.values[i], i, used);
                 write_part(wb.insert_sheet(std::move(name), i), table, parts.rows[i]);
             }
             save(wb, folder / u8path("Вариант А один файл " + current_time + ".xlsx"));
         } else {
-            UsedNames used;
+            text::UniqueNames used;
             for (std::size_t i = 0; i < parts.values.size(); ++i) {
                 std::string name = file_name(parts.values[i], i, used);
                 xlsx::Workbook wb(true);

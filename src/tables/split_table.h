@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "core/text.h"
 #include "core/messages.h"
 #include "core/table.h"
 
@@ -83,34 +83,13 @@ struct Parts {
 // Cleans column `column` (0-based) of the table in place and groups its rows.
 Parts make_parts(Table& table, std::size_t column);
 
-// The names given so far in one run, compared without regard to case.
-class UsedNames {
-public:
-    bool taken(const std::string& name) const;
-    void add(const std::string& name);
-
-private:
-    std::unordered_set<std::string> folded_;
-};
-
-// A name that `used` does not hold yet: `name` itself, or with "_" and the
-// position appended, or, when even that was taken (values А_2, А, а), with a
-// further "_" and counter. The name is added to `used`.
-std::string unique_name(const std::string& name, std::size_t position, UsedNames& used);
-
-// Sheet name of the part at `position` in variant А: the first 20 characters
-// of the value, each of [ ] ' + ( ) < > : " ? * | \ / the blank and the control
-// characters replaced by "_", made unique (the caller puts "Sheet" into `used`
-// first).
-std::string sheet_name(const std::string& value, std::size_t position, UsedNames& used);
-
 // File name (without ".xlsx") of the part at `position` in variant Б: the first
 // 40 characters of the value, each of ' + ( ) < > : " ? * | \ / the blank and
 // the control characters replaced by "_" ([ and ] stay), made unique. A name
 // of points only becomes underscores, an empty one "_" and the position, and
 // a device name that Windows reserves (CON, NUL, COM1, ...) gets a leading "_",
 // so that the file always lands in the result folder under a valid name.
-std::string file_name(const std::string& value, std::size_t position, UsedNames& used);
+std::string file_name(const std::string& value, std::size_t position, text::UniqueNames& used);
 
 // Splits the first sheet of `file_data_split` by column `number_column`
 // (counted from 1) into the result folder: variant А when `checkbox_split` is

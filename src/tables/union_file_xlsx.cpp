@@ -113,11 +113,8 @@ std::string file_stem(const std::string& file_name) {
 
 std::string short_name(const std::string& stem) {
     std::string name = stem;
+    // Control characters, which a file name may hold on some systems, go too.
     text::replace_sheet_name_chars(name);
-    // Control characters, which a file name may hold on some systems but a
-    // sheet name may not, go the same way.
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
     return utf8_prefix(name, kShortNameChars);
 }
 

@@ -11,6 +11,7 @@
 #include "core/folders.h"
 #include "platform/xlsx_reader.h"
 #include "support/openpyxl_dump.h"
+#include "support/support_functions_write.h"
 #include "support/test_support.h"
 
 using namespace veltara;
@@ -158,10 +159,10 @@ TEST(SplitTable, SheetAndFileNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.values.front());
-        UsedNames sheets, files;
+        text::UniqueNames sheets, files;
         sheets.add("Sheet");
         for (std::size_t i = 0; i < c.values.size(); ++i) {
-            EXPECT_EQ(sheet_name(c.values[i], i, sheets), c.sheets[i]) << "value " << i;
+            EXPECT_EQ(support_functions::big_dct_sheet_name(c.values[i], i, sheets), c.sheets[i]) << "value " << i;
             EXPECT_EQ(file_name(c.values[i], i, files), c.files[i]) << "value " << i;
         }
     }

@@ -84,6 +84,7 @@ TEST(WriteDfBigDct, SheetNamingRule) {
         {"suffix meets an earlier name", {"А_2", "А", "а"}, {"А_2", "А", "а_2_1"}},
         {"empty key", {"", "x"}, {"_0", "x"}},
         {"a key that names the starting sheet", {"sheet", "Sheet"}, {"sheet_0", "Sheet_1"}},
+        {"control characters", {"a\tb\nc\x7f"}, {"a_b_c_"}},
     };
     for (const auto& c : cases) {
         DfMap map;
