@@ -174,6 +174,24 @@ Table join_events(Table events, const Table& pupils, const ClassValues& cv, cons
 
 }  // namespace
 
+namespace {
+// Phase times on stderr when VELTARA_TIMING is set (for the benchmarks).
+class PhaseTimer {
+public:
+    PhaseTimer() : on_(std::getenv("VELTARA_TIMING") != nullptr), t_(std::chrono::steady_clock::now()) {}
+    void mark(const char* phase) {
+        if (!on_) return;
+        auto now = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "  %-28s %7.3f s\n", phase, std::chrono::duration<double>(now - t_).count());
+        t_ = now;
+    }
+
+private:
+    bool on_;
+    std::chrono::steady_clock::time_point t_;
+};
+}  // namespace
+
 void add_pupils_to_register(const std::string& file, Table soc, int checkbox_expelled, Register& reg,
                             ErrorTable& errors) {
 
@@ -247,23 +265,6 @@ void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& 
     add_events_to_register(std::move(cw.educ), std::move(cw.other), reg, errors);
 }
 
-namespace {
-// Phase times on stderr when VELTARA_TIMING is set (for the benchmarks).
-class PhaseTimer {
-public:
-    PhaseTimer() : on_(std::getenv("VELTARA_TIMING") != nullptr), t_(std::chrono::steady_clock::now()) {}
-    void mark(const char* phase) {
-        if (!on_) return;
-        auto now = std::chrono::steady_clock::now();
-        std::fprintf(stderr, "  %-28s %7.3f s\n", phase, std::chrono::duration<double>(now - t_).count());
-        t_ = now;
-    }
-
-private:
-    bool on_;
-    std::chrono::steady_clock::time_point t_;
-};
-}  // namespace
 
 bool is_date_column(const std::string& name) {
     return text::to_lower(name).find("дата") != std::string::npos;
@@ -340,17 +341,24 @@ void write_register_workbook(const Register& reg, const std::string& path_end_fo
         const auto& col = o.col(*c);
         return o.filter_rows([&](std::size_t r) { return is_text(col[r], value); });
     };
+    PhaseTimer tt;
     sf::DfMap m;
     m.emplace_back("Общий список", reg.pupils);
+    tt.mark("   copy pupils");
     m.emplace_back("Образовательные мероприятия", clear_marker(reg.educ_events));
     m.emplace_back("Все остальные мероприятия", clear_marker(reg.other_events));
     m.emplace_back("Спортивные мероприятия", clear_marker(sphere("спортивное")));
     m.emplace_back("Творческие мероприятия", clear_marker(sphere("творческое")));
     m.emplace_back("Профориентационные мероприятия", clear_marker(sphere("профориентационное")));
     m.emplace_back("Иные мероприятия", clear_marker(sphere("иное")));
+    tt.mark("   event tables");
     auto wb = sf::write_df_to_excel(m, false);
+    tt.mark("   build wb");
     sf::del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
+    m.clear();
+    tt.mark("   free map");
     xlsx::save_or_queue(std::move(wb), u8path(path_end_folder) / u8path("Общий файл от " + current_time + ".xlsx"));
+    tt.mark("   submit");
 }
 
 void mark_empty_cells(Table& reg) {

@@ -14,25 +14,6 @@ using text::fold_case;
 constexpr const char* kTotalsMark = "Итого";
 constexpr std::size_t kSheetNameChars = 20;
 
-// The width of a column: its longest text plus 2; columns without text get 2.
-class WidthTracker {
-public:
-    explicit WidthTracker(std::size_t cols) : longest_(cols, 0) {}
-    void see(std::size_t col, const Cell& v) {
-        if (const std::string* t = v.text_if()) {
-            std::size_t n = utf8_length(*t);
-            if (n > longest_[col]) longest_[col] = n;
-        }
-    }
-    void apply(xlsx::Sheet& sheet) const {
-        for (std::size_t c = 0; c < longest_.size(); ++c)
-            sheet.set_column_width(c, static_cast<double>(longest_[c] + 2));
-    }
-
-private:
-    std::vector<std::size_t> longest_;
-};
-
 xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_names) {
     if (dct_df.size() > kMaxSheets) throw ExceedingQuantity();
     xlsx::Workbook wb(true);
@@ -77,7 +58,7 @@ void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& t
     };
 
     const std::size_t width = levels + table.cols();
-    WidthTracker widths(width);
+    ColumnWidths widths(width);
     auto put = [&](std::size_t r, std::size_t c, const Cell& v) {
         widths.see(c, v);
         if (!v.missing()) sheet.set(r, c, v);

@@ -37,6 +37,26 @@ xlsx::Workbook& del_sheet(xlsx::Workbook& wb, const std::vector<std::string>& ls
 // names `taken` in the same workbook (and added to them).
 std::string big_dct_sheet_name(const std::string& key, std::size_t position, text::UniqueNames& taken);
 
+// The common column widths: the longest text of a column, in characters, plus
+// 2; numbers, dates and empty cells do not count, so a column without text is 2 wide.
+class ColumnWidths {
+public:
+    explicit ColumnWidths(std::size_t cols) : longest_(cols, 0) {}
+    void see(std::size_t col, const Cell& v) {
+        if (const std::string* t = v.text_if()) {
+            std::size_t n = text::utf8_length(*t);
+            if (n > longest_[col]) longest_[col] = n;
+        }
+    }
+    void apply(xlsx::Sheet& sheet) const {
+        for (std::size_t c = 0; c < longest_.size(); ++c)
+            sheet.set_column_width(c, static_cast<double>(longest_[c] + 2));
+    }
+
+private:
+    std::vector<std::size_t> longest_;
+};
+
 // Writes one table into a sheet from row 1 with the common look (header,
 // widths, totals highlight). Tools with writers of their own build on it.
 void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index,

@@ -58,24 +58,21 @@ bool is_reserved_device_name(const std::string& stem) {
 // Header in row 1, the part's rows below it, no styling; every column as wide
 // as its longest text plus 2.
 void write_part(xlsx::Sheet& sheet, const Table& table, const std::vector<std::size_t>& rows) {
-    std::vector<std::size_t> longest(table.cols(), 0);
-    auto see = [&](std::size_t c, const Cell& v) {
-        if (const std::string* t = v.text_if()) longest[c] = std::max(longest[c], text::utf8_length(*t));
-    };
+    sf::ColumnWidths widths(table.cols());
     for (std::size_t c = 0; c < table.cols(); ++c) {
         Cell name(table.name(c));
-        see(c, name);
+        widths.see(c, name);
         sheet.set(0, c, std::move(name));
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         for (std::size_t c = 0; c < table.cols(); ++c) {
             const Cell& v = table.at(rows[i], c);
             if (v.missing()) continue;
-            see(c, v);
+            widths.see(c, v);
             sheet.set(i + 1, c, v);
         }
     }
-    for (std::size_t c = 0; c < longest.size(); ++c) sheet.set_column_width(c, static_cast<double>(longest[c] + 2));
+    widths.apply(sheet);
 }
 
 Table read_first_sheet(const std::string& file) {
