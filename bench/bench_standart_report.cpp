@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,9 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {40, 400};
 
     for (auto classes : sizes) {
-        fs::path root = fs::temp_directory_path() / ("veltara-bench-school-" + std::to_string(classes));
-        fs::remove_all(root);
+        // A folder of this run's own: several people may run the benchmark at once.
+        fs::path root = fs::temp_directory_path() /
+                        ("veltara-bench-school-" + std::to_string(classes) + "-" + std::to_string(std::random_device{}()));
         fs::create_directories(root / "out");
         veltara::bench::write_synthetic_school(root, classes, 30, 1);
 

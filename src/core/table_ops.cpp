@@ -1,10 +1,8 @@
 #include "core/table_ops.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <deque>
-#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -13,21 +11,6 @@
 namespace veltara::table_ops {
 
 namespace {
-
-bool is_space(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\v' || ch == '\f'; }
-
-// The whole text as a number (blanks around it allowed), or nothing.
-bool parse_number(std::string_view s, double& out) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return false;
-    double v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return false;
-    out = v;
-    return true;
-}
 
 // Sort key of one value under an order: a group (0 = ordinary, 1 = after
 // them), a number, a class key; ties end with the text itself.
@@ -51,10 +34,11 @@ SortKey sort_key(const std::string& s, Order order) {
             break;
         }
         case Order::ClassNumber:
-            if (!parse_number(s, k.number)) k.group = 1;
+            if (auto v = support_functions::parse_decimal(s)) k.number = *v;
+            else k.group = 1;
             break;
         case Order::Numeric:
-            if (!parse_number(s, k.number)) k.number = kBadValueRank;
+            k.number = support_functions::parse_decimal(s).value_or(kBadValueRank);
             break;
     }
     return k;

@@ -18,6 +18,18 @@ extern const std::size_t kRulesJsonSize;
 // ---------------------------------------------------------------------------
 // Text helpers
 
+namespace {
+
+void append_utf8(std::string& out, UChar32 c) {
+    if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    char buf[4];
+    int32_t len = 0;
+    U8_APPEND_UNSAFE(buf, len, c);
+    out.append(buf, static_cast<std::size_t>(len));
+}
+
+}  // namespace
+
 std::u32string to_u32(std::string_view utf8) {
     std::u32string out;
     out.reserve(utf8.size());
@@ -35,13 +47,7 @@ std::u32string to_u32(std::string_view utf8) {
 std::string to_utf8(std::u32string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
-    for (char32_t c : text) {
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = U'\uFFFD';
-        char buf[4];
-        int32_t len = 0;
-        U8_APPEND_UNSAFE(buf, len, static_cast<UChar32>(c));
-        out.append(buf, static_cast<std::size_t>(len));
-    }
+    for (char32_t c : text) append_utf8(out, c > 0x10FFFF ? 0xFFFD : static_cast<UChar32>(c));
     return out;
 }
 
@@ -50,18 +56,6 @@ std::u32string lower(std::u32string_view text) {
     for (auto& c : out) c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
     return out;
 }
-
-namespace {
-
-void append_utf8(std::string& out, UChar32 c) {
-    if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    char buf[4];
-    int32_t len = 0;
-    U8_APPEND_UNSAFE(buf, len, c);
-    out.append(buf, static_cast<std::size_t>(len));
-}
-
-}  // namespace
 
 std::string capitalize(std::string_view utf8) {
     std::string out;
@@ -113,6 +107,12 @@ std::size_t space_length_before(std::string_view t, std::size_t end) {
     for (std::size_t len = 1; len <= 3 && len <= end; ++len)
         if (space_length_at(t, end - len) == len) return len;
     return 0;
+}
+
+std::string_view trim_space(std::string_view t) {
+    while (const std::size_t n = space_length_at(t, 0)) t.remove_prefix(n);
+    while (const std::size_t n = space_length_before(t, t.size())) t.remove_suffix(n);
+    return t;
 }
 
 // ---------------------------------------------------------------------------

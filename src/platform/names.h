@@ -106,5 +106,7 @@ std::string first_upper(std::string_view utf8);
 // starting at byte i, or ending just before byte end; 0 where there is none.
 std::size_t space_length_at(std::string_view text, std::size_t i);
 std::size_t space_length_before(std::string_view text, std::size_t end);
+// The text without that white space at either end.
+std::string_view trim_space(std::string_view text);
 
 }  // namespace veltara::names

@@ -1,7 +1,5 @@
 #include "reports/processing_date.h"
 
-#include <array>
-#include <cstdio>
 #include <map>
 #include <system_error>
 #include <tuple>
@@ -195,7 +193,7 @@ std::optional<Table> proccessing_date(const Cell& raw_selected_date, const std::
         VELTARA_LOG_EXCEPTION(e);
         sink.error(kMsgOther, kTitle);
     } catch (...) {
-        ::veltara::error_log::log_unknown(::veltara::error_log::module_of(__FILE__), __func__, __LINE__);
+        error_log::log_unknown(error_log::module_of(__FILE__), __func__, __LINE__);
         sink.error(kMsgOther, kTitle);
     }
     return std::nullopt;

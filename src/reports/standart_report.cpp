@@ -145,29 +145,23 @@ std::string join(const std::vector<std::string>& items, std::string_view sep) {
     return out;
 }
 
-bool all_empty_row(const Table& t, std::size_t r) {
-    for (std::size_t c = 0; c < t.cols(); ++c)
-        if (!t.at(r, c).missing()) return false;
-    return true;
-}
-
-Table drop_empty_rows(const Table& t) {
-    return t.filter_rows([&](std::size_t r) { return !all_empty_row(t, r); });
-}
-
-// The file's name without ".xlsx" (the whole name when it does not end so).
-std::string strip_xlsx(const std::string& name) {
-    constexpr std::string_view ext = ".xlsx";
-    if (name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
-        return name.substr(0, name.size() - ext.size());
-    return name;
-}
-
-bool ends_with(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+// The required sheets the workbook lacks.
+std::vector<std::string> missing_sheets(const xlsx::Reader& reader) {
+    std::vector<std::string> out;
+    for (const char* s : {kSocSheet, kEducSheet, kOtherSheet})
+        if (!reader.has_sheet(s)) out.emplace_back(s);
+    return out;
 }
 
 }  // namespace
+
+Table drop_empty_rows(const Table& t) {
+    return t.filter_rows([&](std::size_t r) {
+        for (std::size_t c = 0; c < t.cols(); ++c)
+            if (!t.at(r, c).missing()) return true;
+        return false;
+    });
+}
 
 // Checks a sheet's header against the reference; returns false (with the row
 // added) when a check stops the work on it.
@@ -219,13 +213,10 @@ Reference check_reference(const std::string& etalon_file) {
     std::optional<xlsx::Reader> reader;
     try {
         reader.emplace(u8path(etalon_file));
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         throw BadEtalonFile(msg::kBadEtalon);
     }
-    std::vector<std::string> missing_sheets;
-    for (const char* s : {kSocSheet, kEducSheet, kOtherSheet})
-        if (!reader->has_sheet(s)) missing_sheets.emplace_back(s);
-    if (!missing_sheets.empty()) throw NotEtalonSheets(msg::kNotEtalonSheets + name_set_text(missing_sheets));
+    if (auto m = missing_sheets(*reader); !m.empty()) throw NotEtalonSheets(msg::kNotEtalonSheets + name_set_text(m));
 
     Reference ref;
     try {
@@ -276,12 +267,13 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
     std::vector<fs::path> entries = list_folder(u8path(data_folder));
     for (const auto& entry : entries) {
         const std::string name = file_name_text(entry);
-        if (!ends_with(name, ".xlsx")) {
-            auto cut = name.find(".xls");
-            errors.add(Cell(cut == std::string::npos ? name : name.substr(0, cut)), Cell(), rowtext::kNotXlsx, Cell());
+        constexpr std::string_view kXlsx = ".xlsx";
+        if (!name.ends_with(kXlsx)) {
+            // The name cut before its first ".xls" (all of it without one).
+            errors.add(Cell(name.substr(0, name.find(".xls"))), Cell(), rowtext::kNotXlsx, Cell());
             continue;
         }
-        const std::string file = strip_xlsx(name);
+        const std::string file = name.substr(0, name.size() - kXlsx.size());
         sink.progress("Файл: " + file);
 
         std::optional<xlsx::Reader> reader;
@@ -291,12 +283,8 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
             errors.add(Cell(file), Cell(), rowtext::kCannotOpen, Cell());
             continue;
         }
-        std::vector<std::string> missing_sheets;
-        for (const char* s : {kSocSheet, kEducSheet, kOtherSheet})
-            if (!reader->has_sheet(s)) missing_sheets.emplace_back(s);
-        if (!missing_sheets.empty()) {
-            errors.add(Cell(file), Cell(),
-                       rowtext::kNoSheetsHead + name_set_text(missing_sheets) + rowtext::kNoSheetsTail, Cell());
+        if (auto m = missing_sheets(*reader); !m.empty()) {
+            errors.add(Cell(file), Cell(), rowtext::kNoSheetsHead + name_set_text(m) + rowtext::kNoSheetsTail, Cell());
             continue;
         }
 
@@ -352,18 +340,10 @@ void create_standart_report(const std::string& etalon_file, const std::string& d
     try {
         RunInput in{etalon_file, data_folder, path_egisso_params, path_end_folder, checkbox_expelled, raw_date};
         run_standart_report(in, sink);
-    } catch (const BadEtalonFile& e) {
-        sink.error(e.what());
-    } catch (const NotEtalonSheets& e) {
-        sink.error(e.what());
-    } catch (const EtalonNotSocColumn& e) {
-        sink.error(e.what());
-    } catch (const NotEtalonEducEventColumn& e) {
-        sink.error(e.what());
-    } catch (const NotEtalonOtherEventColumn& e) {
-        sink.error(e.what());
-    } catch (const NotGoodSheet& e) {
+    } catch (const NotGoodSheet&) {
         sink.error(msg::kNotGoodSheet);
+    } catch (const RunStop& e) {
+        sink.error(e.what());
     } catch (const fs::filesystem_error& e) {
         VELTARA_LOG_EXCEPTION(e);
         sink.error(msg::kPathProblem);

@@ -11,13 +11,15 @@
 
 namespace veltara::standart_report {
 
-// Failure kinds of the run; each ends it with its own message.
-struct BadEtalonFile : std::runtime_error { using std::runtime_error::runtime_error; };
-struct NotEtalonSheets : std::runtime_error { using std::runtime_error::runtime_error; };
-struct EtalonNotSocColumn : std::runtime_error { using std::runtime_error::runtime_error; };
-struct NotEtalonEducEventColumn : std::runtime_error { using std::runtime_error::runtime_error; };
-struct NotEtalonOtherEventColumn : std::runtime_error { using std::runtime_error::runtime_error; };
-struct NotGoodSheet : std::runtime_error { using std::runtime_error::runtime_error; };
+// Failure kinds of the run; each ends it with its own message. The message of
+// the reference failures is their what().
+struct RunStop : std::runtime_error { using std::runtime_error::runtime_error; };
+struct BadEtalonFile : RunStop { using RunStop::RunStop; };
+struct NotEtalonSheets : RunStop { using RunStop::RunStop; };
+struct EtalonNotSocColumn : RunStop { using RunStop::RunStop; };
+struct NotEtalonEducEventColumn : RunStop { using RunStop::RunStop; };
+struct NotEtalonOtherEventColumn : RunStop { using RunStop::RunStop; };
+struct NotGoodSheet : RunStop { using RunStop::RunStop; };
 
 // Columns every class workbook must have, sheet by sheet, in the order the
 // reference lists them when it has only these.

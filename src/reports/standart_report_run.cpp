@@ -1,3 +1,5 @@
+#include "reports/standart_report_run.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -5,15 +7,14 @@
 #include <map>
 #include <unordered_map>
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include "core/folders.h"
+#include "core/table_ops.h"
 #include "core/text.h"
+#include "platform/dates.h"
+#include "platform/names.h"
 #include "platform/xlsx_save_queue.h"
 #include "reports/processing_date.h"
 #include "reports/standart_report_svod.h"
-#include "reports/standart_report_run.h"
 #include "support/support_functions.h"
 
 namespace veltara::standart_report {
@@ -24,44 +25,20 @@ namespace {
 
 constexpr const char* kFio = "ФИО";
 constexpr const char* kGroup = "Группа";
-constexpr const char* kNoNumber = "999";
 
-// A text made only of white space (any Unicode space, as a no-break space pasted from Word).
+// A text made only of white space (the Unicode spaces too, as a no-break space pasted from Word).
 bool blank_text(const Cell& c) {
-    if (!c.is_text() || c.text().empty()) return false;
-    const auto u = icu::UnicodeString::fromUTF8(c.text());
-    for (int32_t i = 0; i < u.length();) {
-        UChar32 ch = u.char32At(i);
-        if (!u_isUWhiteSpace(ch)) return false;
-        i += U16_LENGTH(ch);
-    }
-    return true;
-}
-
-bool row_all_missing(const Table& t, std::size_t r) {
-    for (std::size_t c = 0; c < t.cols(); ++c)
-        if (!t.at(r, c).missing()) return false;
-    return true;
+    return c.is_text() && !c.text().empty() && names::trim_space(c.text()).empty();
 }
 
 // A birth date as the class value reads it: "ДД.ММ.ГГГГ" day first, or a date
 // cell's text "%Y-%m-%d %H:%M:%S".
 std::optional<DateTime> read_birth_date(const Cell& c) {
     if (c.is_date()) return c.date();
-    if (!c.is_text()) return std::nullopt;
-    const std::string& s = c.text();
-    int d = 0, m = 0, y = 0, hh = 0, mi = 0, ss = 0;
-    char tail = 0;
-    if (s.size() == 10 && std::sscanf(s.c_str(), "%2d.%2d.%4d%c", &d, &m, &y, &tail) == 3 && s[2] == '.' &&
-        s[5] == '.') {
-        if (DateTime::is_valid_date(y, m, d)) return DateTime{y, m, d};
-        return std::nullopt;
-    }
-    if (s.size() == 19 && std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &m, &d, &hh, &mi, &ss, &tail) == 6) {
-        DateTime dt{y, m, d, hh, mi, ss};
-        if (dt.valid()) return dt;
-    }
-    return std::nullopt;
+    const std::string* s = c.text_if();
+    if (!s) return std::nullopt;
+    if (auto d = dates::parse_ddmmyyyy(*s)) return d;
+    return dates::parse_iso_datetime(*s);
 }
 
 ClassValues class_values(const Table& pupils) {
@@ -120,32 +97,30 @@ Table join_events(Table events, const Table& pupils, const ClassValues& cv, cons
         source.emplace_back(true, c);
     }
 
-    std::unordered_multimap<std::string, std::size_t> by_name;
+    // Pupil rows by their name, in sheet order.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> by_name;
     const auto& pfio = pupils.col(pu_fio);
     for (std::size_t r = 0; r < pupils.rows(); ++r)
-        if (pfio[r].is_text()) by_name.emplace(pfio[r].text(), r);
+        if (const std::string* t = pfio[r].text_if()) by_name[*t].push_back(r);
 
     Table out(names);
     std::vector<std::size_t> group_rows;
     std::vector<Cell> not_found;
     const auto& efio = events.col(ev_fio);
+    std::string scratch;
     for (std::size_t r = 0; r < events.rows(); ++r) {
         const Cell& name = efio[r];
-        bool matched = false;
         if (name.is_text() || name.is_number()) {
-            auto range = by_name.equal_range(name.to_text());
-            std::vector<std::size_t> hits;
-            for (auto it = range.first; it != range.second; ++it) hits.push_back(it->second);
-            std::sort(hits.begin(), hits.end());
-            for (auto pr : hits) {
-                std::vector<Cell> row;
-                row.reserve(names.size());
-                for (auto [from_pupils, c] : source) row.push_back(from_pupils ? pupils.at(pr, c) : events.at(r, c));
-                out.add_row(std::move(row));
-                matched = true;
+            if (auto hit = by_name.find(table_ops::key_text(name, scratch)); hit != by_name.end()) {
+                for (auto pr : hit->second) {
+                    std::vector<Cell> row;
+                    row.reserve(names.size());
+                    for (auto [from_pupils, c] : source) row.push_back(from_pupils ? pupils.at(pr, c) : events.at(r, c));
+                    out.add_row(std::move(row));
+                }
+                continue;
             }
         }
-        if (matched) continue;
         if (name.is_text() && name.text() == kGroup) group_rows.push_back(r);
         else not_found.push_back(name);
     }
@@ -174,24 +149,6 @@ Table join_events(Table events, const Table& pupils, const ClassValues& cv, cons
 
 }  // namespace
 
-namespace {
-// Phase times on stderr when VELTARA_TIMING is set (for the benchmarks).
-class PhaseTimer {
-public:
-    PhaseTimer() : on_(std::getenv("VELTARA_TIMING") != nullptr), t_(std::chrono::steady_clock::now()) {}
-    void mark(const char* phase) {
-        if (!on_) return;
-        auto now = std::chrono::steady_clock::now();
-        std::fprintf(stderr, "  %-28s %7.3f s\n", phase, std::chrono::duration<double>(now - t_).count());
-        t_ = now;
-    }
-
-private:
-    bool on_;
-    std::chrono::steady_clock::time_point t_;
-};
-}  // namespace
-
 void add_pupils_to_register(const std::string& file, Table soc, int checkbox_expelled, Register& reg,
                             ErrorTable& errors) {
 
@@ -202,7 +159,7 @@ void add_pupils_to_register(const std::string& file, Table soc, int checkbox_exp
             if (blank_text(fio[r]))
                 fio[r] = Cell("Строка " + std::to_string(r + 2) + " состоит из только из пробельных символов");
     }
-    soc = soc.filter_rows([&](std::size_t r) { return !row_all_missing(soc, r); });
+    soc = drop_empty_rows(soc);
     {
         const auto& fio = soc.col(kFio);
         soc = soc.filter_rows([&](std::size_t r) { return !fio[r].empty_or_missing(); });
@@ -213,7 +170,7 @@ void add_pupils_to_register(const std::string& file, Table soc, int checkbox_exp
     {
         auto& num = soc.col("Статус_Номер_класса");
         for (auto& c : num) {
-            if (c.missing()) c = Cell(kNoNumber);
+            if (c.missing()) c = Cell(sf::kBadClassNumber);
             else c = Cell(sf::check_status_number_class(c.to_text()));
         }
         auto& letter = soc.col("Статус_Буква_класса");
@@ -265,13 +222,30 @@ void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& 
     add_events_to_register(std::move(cw.educ), std::move(cw.other), reg, errors);
 }
 
+namespace {
+// Phase times on stderr when VELTARA_TIMING is set (for the benchmarks).
+class PhaseTimer {
+public:
+    PhaseTimer() : on_(std::getenv("VELTARA_TIMING") != nullptr), t_(std::chrono::steady_clock::now()) {}
+    void mark(const char* phase) {
+        if (!on_) return;
+        auto now = std::chrono::steady_clock::now();
+        std::fprintf(stderr, "  %-28s %7.3f s\n", phase, std::chrono::duration<double>(now - t_).count());
+        t_ = now;
+    }
+
+private:
+    bool on_;
+    std::chrono::steady_clock::time_point t_;
+};
+}  // namespace
 
 bool is_date_column(const std::string& name) {
     return text::to_lower(name).find("дата") != std::string::npos;
 }
 
 namespace {
-constexpr const char* kNoStatus = "Нет статуса";
+using sf::kNoStatus;
 
 bool is_text(const Cell& c, std::string_view v) { return c.is_text() && c.text() == v; }
 }  // namespace
@@ -326,7 +300,33 @@ bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
     return true;
 }
 
-void write_register_workbook(const Register& reg, const std::string& path_end_folder,
+namespace {
+
+// The spheres of the other events: the value of "Статус_Сфера_мероприятия",
+// the sheet of the register workbook and the table of "Сводка".
+struct Sphere {
+    const char* value;
+    const char* sheet;
+    Table SvodkaEvents::*table;
+};
+constexpr Sphere kSpheres[] = {
+    {"спортивное", "Спортивные мероприятия", &SvodkaEvents::sport},
+    {"творческое", "Творческие мероприятия", &SvodkaEvents::creative},
+    {"профориентационное", "Профориентационные мероприятия", &SvodkaEvents::career},
+    {"иное", "Иные мероприятия", &SvodkaEvents::other_sphere},
+};
+
+}  // namespace
+
+void split_spheres(const Table& other_events, SvodkaEvents& events) {
+    const auto c = other_events.find("Статус_Сфера_мероприятия");
+    if (!c) return;
+    const auto& col = other_events.col(*c);
+    for (const auto& s : kSpheres)
+        events.*s.table = other_events.filter_rows([&](std::size_t r) { return is_text(col[r], s.value); });
+}
+
+void write_register_workbook(Register& reg, const SvodkaEvents& spheres, const std::string& path_end_folder,
                              const std::string& current_time) {
     auto clear_marker = [](Table t) {
         for (std::size_t c = 0; c < t.cols(); ++c)
@@ -334,31 +334,18 @@ void write_register_workbook(const Register& reg, const std::string& path_end_fo
                 if (is_text(cell, kNoStatus)) cell = Cell(std::string());
         return t;
     };
-    auto sphere = [&](const char* value) {
-        const Table& o = reg.other_events;
-        auto c = o.find("Статус_Сфера_мероприятия");
-        if (!c) return Table();
-        const auto& col = o.col(*c);
-        return o.filter_rows([&](std::size_t r) { return is_text(col[r], value); });
-    };
-    PhaseTimer tt;
+    // The register, the largest table of the run, is lent to the map rather
+    // than copied, and taken back once the workbook holds its cells.
     sf::DfMap m;
-    m.emplace_back("Общий список", reg.pupils);
-    tt.mark("   copy pupils");
+    m.emplace_back("Общий список", std::move(reg.pupils));
     m.emplace_back("Образовательные мероприятия", clear_marker(reg.educ_events));
     m.emplace_back("Все остальные мероприятия", clear_marker(reg.other_events));
-    m.emplace_back("Спортивные мероприятия", clear_marker(sphere("спортивное")));
-    m.emplace_back("Творческие мероприятия", clear_marker(sphere("творческое")));
-    m.emplace_back("Профориентационные мероприятия", clear_marker(sphere("профориентационное")));
-    m.emplace_back("Иные мероприятия", clear_marker(sphere("иное")));
-    tt.mark("   event tables");
+    for (const auto& s : kSpheres) m.emplace_back(s.sheet, clear_marker(spheres.*s.table));
     auto wb = sf::write_df_to_excel(m, false);
-    tt.mark("   build wb");
-    sf::del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
+    reg.pupils = std::move(m.front().second);
     m.clear();
-    tt.mark("   free map");
+    sf::del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
     xlsx::save_or_queue(std::move(wb), u8path(path_end_folder) / u8path("Общий файл от " + current_time + ".xlsx"));
-    tt.mark("   submit");
 }
 
 void mark_empty_cells(Table& reg) {
@@ -416,7 +403,9 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     lists.list_sheets = DfMap();
     timer.mark("list summaries");
 
-    write_register_workbook(reg, in.path_end_folder, current_time);
+    SvodkaEvents events;
+    split_spheres(reg.other_events, events);
+    write_register_workbook(reg, events, in.path_end_folder, current_time);
     write_error_workbook(errors, in.path_end_folder, current_time);
     timer.mark("register and error workbooks");
     mark_empty_cells(reg.pupils);
@@ -427,17 +416,7 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     write_status_summaries(reg.pupils, out, current_time);
     timer.mark("status summaries");
 
-    SvodkaEvents events;
-    events.other = reg.other_events;
-    const std::pair<Table*, const char*> spheres[] = {{&events.sport, "спортивное"},
-                                                      {&events.creative, "творческое"},
-                                                      {&events.career, "профориентационное"},
-                                                      {&events.other_sphere, "иное"}};
-    if (auto c = reg.other_events.find("Статус_Сфера_мероприятия")) {
-        const auto& col = reg.other_events.col(*c);
-        for (auto [table, value] : spheres)
-            *table = reg.other_events.filter_rows([&](std::size_t r) { return is_text(col[r], value); });
-    }
+    events.other = std::move(reg.other_events);  // nothing after "Сводка" reads the event lists
     write_svodka(reg.pupils, reg.number_of_classes, in.checkbox_expelled, lists.items, events, out, current_time);
     timer.mark("Сводка");
     write_column_summary(reg.pupils, out, current_time);

@@ -13,6 +13,7 @@
 #include "core/table.h"
 #include "core/text.h"
 #include "reports/standart_report.h"
+#include "reports/standart_report_svod.h"
 
 namespace veltara::standart_report {
 
@@ -71,6 +72,9 @@ std::string name_list_text(const std::vector<Cell>& names);
 std::string not_found_text(const std::vector<Cell>& names);
 const char* empty_file_text();
 
+// The table without the rows in which every cell is missing.
+Table drop_empty_rows(const Table& t);
+
 Reference check_reference(const std::string& etalon_file);
 bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& reference,
                         const std::string& file, const std::string& sheet, bool is_soc, ErrorTable& errors);
@@ -103,7 +107,12 @@ bool is_date_column(const std::string& name);
 // (with the age summary workbook) and name forms. False when the age step
 // failed and showed its own message.
 bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink);
-void write_register_workbook(const Register& reg, const std::string& path_end_folder,
+// The other events of each sphere into the sphere tables of `events` (all
+// empty when the list has no "Статус_Сфера_мероприятия").
+void split_spheres(const Table& other_events, SvodkaEvents& events);
+// "Общий файл от {current_time}.xlsx": the register, the two event lists and
+// the sphere tables. The register is taken for the time of building and given back.
+void write_register_workbook(Register& reg, const SvodkaEvents& spheres, const std::string& path_end_folder,
                              const std::string& current_time);
 // Every empty text cell becomes "Нет статуса" (cells without a value stay so).
 void mark_empty_cells(Table& reg);

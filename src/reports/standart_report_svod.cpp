@@ -1,7 +1,4 @@
-#include "core/text.h"
 #include "reports/standart_report_svod.h"
-
-#include "platform/xlsx_save_queue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +7,12 @@
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
-#include <unicode/unistr.h>
 
 #include "core/folders.h"
 #include "core/table_ops.h"
+#include "core/text.h"
+#include "platform/names.h"
+#include "platform/xlsx_save_queue.h"
 #include "support/support_functions_convert.h"
 
 namespace veltara::standart_report {
@@ -55,7 +54,7 @@ void for_each_item(std::string_view s, Fn&& fn) {
     while (start <= s.size()) {
         std::size_t comma = s.find(',', start);
         if (comma == std::string_view::npos) comma = s.size();
-        std::string_view piece = trim_blank(s.substr(start, comma - start));
+        std::string_view piece = names::trim_space(s.substr(start, comma - start));
         if (!piece.empty()) fn(piece);
         start = comma + 1;
     }
@@ -171,39 +170,6 @@ void create_svod_counting(const Table& df, const std::string& name_column, const
 }
 
 // ---- List summaries ----
-
-namespace {
-
-// Length of the blank code point at `pos`, or 0: ASCII blanks, and the
-// Unicode spaces that text copied from documents brings (U+0085, U+00A0,
-// U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
-std::size_t blank_at(std::string_view v, std::size_t pos) {
-    const std::size_t left = v.size() - pos;
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(v[pos + i]); };
-    const unsigned char c0 = b(0);
-    if (c0 == ' ' || (c0 >= '\t' && c0 <= '\r') || (c0 >= 0x1C && c0 <= 0x1F)) return 1;
-    if (left >= 2 && c0 == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-    if (left < 3) return 0;
-    if (c0 == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;
-    if (c0 == 0xE2 && b(1) == 0x80 && (b(2) <= 0x8A || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF)) return 3;
-    if (c0 == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;
-    if (c0 == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;
-    return 0;
-}
-
-}  // namespace
-
-std::string_view trim_blank(std::string_view s) {
-    for (std::size_t n; !s.empty() && (n = blank_at(s, 0)) > 0;) s.remove_prefix(n);
-    while (!s.empty()) {
-        std::size_t n = 0;
-        for (std::size_t len = 1; len <= 3 && len <= s.size() && n == 0; ++len)
-            if (blank_at(s, s.size() - len) == len) n = len;
-        if (n == 0) break;
-        s.remove_suffix(n);
-    }
-    return s;
-}
 
 std::vector<std::string> list_items(const Cell& cell) {
     std::vector<std::string> out;
@@ -504,7 +470,7 @@ DfMap build_svodka(const Table& df, int number_of_classes, int checkbox_expelled
                 std::size_t start = 0;
                 while (true) {
                     std::size_t slash = s.find('/', start);
-                    std::string_view part = trim_blank(s.substr(start, slash == std::string_view::npos
+                    std::string_view part = names::trim_space(s.substr(start, slash == std::string_view::npos
                                                                            ? std::string_view::npos
                                                                            : slash - start));
                     ++parts[std::string(part)];

@@ -16,6 +16,7 @@
 #include "core/cell.h"
 #include "core/table.h"
 #include "platform/xlsx_writer.h"
+#include "support/support_functions_convert.h"
 #include "support/support_functions_write.h"
 
 namespace veltara::standart_report {
@@ -23,7 +24,7 @@ namespace veltara::standart_report {
 namespace fs = std::filesystem;
 using support_functions::DfMap;
 
-inline constexpr const char* kNoStatusMark = "Нет статуса";
+inline constexpr const char* kNoStatusMark = support_functions::kNoStatus;
 inline constexpr const char* kCountingFolder = "Своды по колонкам Подсчетов";
 inline constexpr const char* kListFolder = "Своды по колонкам Списков";
 inline constexpr const char* kStatusFolder = "Своды по колонкам Статусов";
@@ -66,10 +67,9 @@ void create_svod_counting(const Table& df, const std::string& name_column, const
 
 // ---- List summaries ----
 
-// Items of a list cell: split at commas, pieces trimmed, empty pieces dropped.
+// Items of a list cell: split at commas, pieces trimmed of white space (the
+// Unicode spaces too), empty pieces dropped.
 std::vector<std::string> list_items(const Cell& cell);
-// White space trimmed at both ends (ASCII blanks and the Unicode spaces).
-std::string_view trim_blank(std::string_view s);
 
 // The items of one list column over the whole register.
 struct ListColumnItems {

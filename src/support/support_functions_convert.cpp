@@ -84,22 +84,24 @@ double convert_to_float(const Cell& value) {
     switch (value.kind()) {
         case Cell::Kind::Number: return value.number();
         case Cell::Kind::Bool: return value.boolean_value() ? 1.0 : 0.0;
-        case Cell::Kind::Text: {
-            std::string_view s = trim(value.text());
-            bool negative = false;
-            if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-                negative = s.front() == '-';
-                s.remove_prefix(1);
-            }
-            // A digit or a point must come first: no "inf", "nan", second sign or hex.
-            if (s.empty() || !(digit(s.front()) || s.front() == '.')) return 0.0;
-            double v = 0;
-            auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-            if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return 0.0;
-            return negative ? -v : v;
-        }
+        case Cell::Kind::Text: return parse_decimal(value.text()).value_or(0.0);
         default: return 0.0;
     }
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+    std::string_view s = trim(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // A digit or a point must come first: no "inf", "nan", second sign or hex.
+    if (s.empty() || !(digit(s.front()) || s.front() == '.')) return std::nullopt;
+    double v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return negative ? -v : v;
 }
 
 Cell convert_to_date(const Cell& value) {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/cell.h"
 
@@ -30,6 +32,8 @@ std::int64_t convert_to_int(const Cell& value);
 // logical 1 or 0. Everything else gives 0: empty text, "2,5", "inf", "nan",
 // other text, a date, missing, a text beyond the range of a double.
 double convert_to_float(const Cell& value);
+// The text part of that rule: the number a text spells, or nothing.
+std::optional<double> parse_decimal(std::string_view text);
 
 // A date from the text forms the tools hand over: "Нет статуса" gives missing;
 // "YYYY-MM-DD HH:MM:SS" that is a valid date and time gives it; "DD.MM.YYYY"

@@ -1,7 +1,5 @@
 #include "support/support_functions_names.h"
 
-#include <unicode/utf8.h>
-
 #include <unordered_map>
 #include <vector>
 
@@ -66,21 +64,6 @@ std::vector<std::string_view> split_words(std::string_view text) {
         words.push_back(text.substr(start, i - start));
     }
     return words;
-}
-
-std::string_view strip(std::string_view text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e) {
-        const std::size_t sp = names::space_length_at(text, b);
-        if (!sp) break;
-        b += sp;
-    }
-    while (e > b) {
-        const std::size_t sp = names::space_length_before(text, e);
-        if (!sp) break;
-        e -= sp;
-    }
-    return text.substr(b, e - b);
 }
 
 std::vector<std::string_view> split_hyphens(std::string_view text) {
@@ -194,7 +177,7 @@ public:
         while (start <= cell.size() && count_ <= 3) {
             std::size_t b = cell.find(' ', start);
             if (b == std::string_view::npos) b = cell.size();
-            const std::string_view piece = strip(cell.substr(start, b - start));
+            const std::string_view piece = names::trim_space(cell.substr(start, b - start));
             if (!piece.empty()) {
                 if (count_ < 3) pieces_[count_] = piece;
                 ++count_;
@@ -282,7 +265,7 @@ Table& declension_fio_by_case(Table& df) {
 
     for (std::size_t r = 0; r < n; ++r) {
         Cell& cell = fio_col[r];
-        std::string fio(strip(cell.to_text()));
+        std::string fio(names::trim_space(cell.to_text()));
         if (fio.empty()) fio = kEmptyCellText;
 
         const auto words = capitalized_words(fio);

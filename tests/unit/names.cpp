@@ -171,4 +171,8 @@ TEST(NameText, CapitalizeAndSpaces) {
         EXPECT_EQ(space_length_at(t, c.at), c.len_at) << c.text;
         EXPECT_EQ(space_length_before(t, t.size()), c.len_before_end) << c.text;
     }
+    // trimming takes the same spaces off both ends and keeps those inside
+    EXPECT_EQ(trim_space("\u00A0 Иванов\u3000Иван\t\u2009"), "Иванов\u3000Иван");
+    EXPECT_EQ(trim_space(" \u00A0\u202F"), "");
+    EXPECT_EQ(trim_space("\xE2\x80 "), "\xE2\x80");  // a cut sequence is no space
 }
