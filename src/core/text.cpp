@@ -44,6 +44,13 @@ std::string to_lower(std::string_view s) {
     return out;
 }
 
+std::string_view trim_ascii_blank(std::string_view s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 void replace_sheet_name_chars(std::string& s) {
     for (char& c : s) {
         switch (c) {

@@ -21,6 +21,10 @@ std::string fold_case(std::string_view s);
 // Lower case of the whole text.
 std::string to_lower(std::string_view s);
 
+// The text without ASCII white space (blank, tab, line breaks, form feed,
+// vertical tab) at either end: how typed numbers are read.
+std::string_view trim_ascii_blank(std::string_view s);
+
 // Replaces each of the characters a sheet name may not hold, and the few that
 // make names awkward, by "_": [ ] ' + ( ) < > space : " ? * | \ /, and the
 // control characters. The length does not change.

@@ -4,14 +4,13 @@
 #include <stdexcept>
 
 #include "core/error_log.h"
+#include "core/text.h"
 #include "forms/registry.h"
 #include "forms/tool_hooks.h"
 
 namespace veltara::forms {
 
 namespace {
-
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // A failed form check that the tab writes to the error log; it is logged in
 // the handler itself, so that the entry names the handler and its line.
@@ -23,9 +22,9 @@ public:
 }  // namespace
 
 std::optional<std::int64_t> read_whole_number(const std::string& text) {
-    std::size_t i = 0, end = text.size();
-    while (i < end && blank(text[i])) ++i;
-    while (end > i && blank(text[end - 1])) --end;
+    const std::string_view t = text::trim_ascii_blank(text);
+    const std::size_t start = static_cast<std::size_t>(t.data() - text.data());
+    std::size_t i = start, end = start + t.size();
     bool negative = false;
     if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     if (i == end) return std::nullopt;

@@ -9,20 +9,16 @@
 #include <limits>
 #include <string_view>
 
+#include "core/text.h"
 #include "platform/dates.h"
 
 namespace veltara::support_functions {
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
+using text::trim_ascii_blank;
 
 // Calls fn on every code point; false when the text is no valid UTF-8 or fn
 // returns false.
@@ -62,7 +58,7 @@ std::int64_t convert_to_int(const Cell& value) {
             return static_cast<std::int64_t>(d);
         }
         case Cell::Kind::Text: {
-            std::string_view s = trim(value.text());
+            std::string_view s = trim_ascii_blank(value.text());
             bool negative = false;
             if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
                 negative = s.front() == '-';
@@ -90,7 +86,7 @@ double convert_to_float(const Cell& value) {
 }
 
 std::optional<double> parse_decimal(std::string_view text) {
-    std::string_view s = trim(text);
+    std::string_view s = trim_ascii_blank(text);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negative = s.front() == '-';

@@ -1,6 +1,5 @@
 #include "tables/diff_tables.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,19 +8,18 @@
 #include <system_error>
 #include <vector>
 
-#include "core/text.h"
 #include "core/error_log.h"
 #include "core/folders.h"
+#include "core/text.h"
 #include "platform/xlsx_reader.h"
 #include "platform/xlsx_writer.h"
+#include "support/support_functions_convert.h"
 #include "support/support_functions_write.h"
 
 namespace veltara::diff_tables {
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // Row labels of one level named "№ строки".
 RowLabels row_number_labels(const Column& numbers) {
@@ -43,23 +41,11 @@ Table read_sheet(const std::string& file, const std::string& sheet) {
     }
 }
 
+// A value that reads as a decimal number (no default of 0 for other text).
 std::optional<double> read_decimal(const Cell& value) {
     const std::string* text = value.text_if();
     if (!text) return std::nullopt;
-    std::string_view s = *text;
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    // A digit or a point comes first: no "inf", "nan", second sign or hex.
-    if (s.empty() || !(digit(s.front()) || s.front() == '.')) return std::nullopt;
-    double v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return negative ? -v : v;
+    return support_functions::parse_decimal(*text);
 }
 
 double round4(double x) {
