@@ -14,6 +14,7 @@
 #include "core/cell.h"
 #include "core/messages.h"
 #include "core/table.h"
+#include "core/table_ops.h"
 #include "platform/xlsx_writer.h"
 
 namespace veltara::processing_date {
@@ -21,7 +22,7 @@ namespace veltara::processing_date {
 // Title of every message box of this module.
 inline constexpr const char* kTitle = "Вельтара Отчетность по школьникам";
 // A computed value that cannot be had.
-inline constexpr const char* kBadValue = "Ошибочное значение!!!";
+inline constexpr const char* kBadValue = table_ops::kBadValue;
 
 // Failure kinds of the module.
 struct NotReferenceDate : std::runtime_error { using std::runtime_error::runtime_error; };

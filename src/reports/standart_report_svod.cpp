@@ -526,22 +526,12 @@ xlsx::Workbook svodka_workbook(const DfMap& sheets) {
     xlsx::Workbook wb = sf::write_df_to_excel(sheets);
     sf::del_sheet(wb, {"Sheet"});
 
-    xlsx::CellStyle st;
-    st.font_color = 0x000000;
-    st.fill_color = 0xFFA500;
-    const xlsx::StyleId orange = wb.add_style(st);
     for (std::size_t s = 0; s < wb.sheet_count(); ++s) {
         xlsx::Sheet& sheet = wb.sheet_at(s);
-        const std::size_t width = std::max<std::size_t>(sheet.col_count(), 2);
-        for (std::size_t r = 0; r < sheet.row_count(); ++r) {
-            const Cell* a = sheet.get(r, 0);
-            const std::string* t = a ? a->text_if() : nullptr;
-            if (!t) continue;
-            if (t->find("Статус_") == std::string::npos && t->find("Подсчет_") == std::string::npos &&
-                t->find("Список_") == std::string::npos)
-                continue;
-            for (std::size_t c = 0; c < width; ++c) sheet.set_style(r, c, orange);
-        }
+        sf::highlight_rows(wb, sheet, std::max<std::size_t>(sheet.col_count(), 2), [](const std::string& a) {
+            return a.find("Статус_") != std::string::npos || a.find("Подсчет_") != std::string::npos ||
+                   a.find("Список_") != std::string::npos;
+        });
     }
     return wb;
 }

@@ -108,11 +108,17 @@ void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& t
     // Totals highlight: rows whose column A holds text containing "Итого",
     // from column A to the last column written.
     if (width == 0) return;
+    highlight_rows(wb, sheet, width,
+                   [](const std::string& a) { return a.find(kTotalsMark) != std::string::npos; });
+}
+
+void highlight_rows(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width,
+                    const std::function<bool(const std::string&)>& marked) {
     xlsx::StyleId orange = -1;
     for (std::size_t r = 0; r < sheet.row_count(); ++r) {
         const Cell* a = sheet.get(r, 0);
         const std::string* t = a ? a->text_if() : nullptr;
-        if (!t || t->find(kTotalsMark) == std::string::npos) continue;
+        if (!t || !marked(*t)) continue;
         if (orange < 0) {
             xlsx::CellStyle st;
             st.font_color = 0x000000;

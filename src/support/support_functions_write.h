@@ -2,6 +2,7 @@
 // header in row 1, widths fitted to text, "Итого" rows in orange.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -56,6 +57,11 @@ public:
 private:
     std::vector<std::size_t> longest_;
 };
+
+// Colours orange (solid fill ffa500, black font), from column A over `width`
+// columns, every row whose column A holds text that `marked` accepts.
+void highlight_rows(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width,
+                    const std::function<bool(const std::string&)>& marked);
 
 // Writes one table into a sheet from row 1 with the common look (header,
 // widths, totals highlight). Tools with writers of their own build on it.
