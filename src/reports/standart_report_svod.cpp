@@ -570,12 +570,19 @@ xlsx::Workbook column_summary_workbook(const Table& df) {
     }
     if (renumber) numbered();
     for (auto& n : names) n = utf8_prefix(clean(n), kNameChars);
-    // Names a sheet cannot take (empty, a colon or question mark, equal to
-    // another without regard to case) fall back to the numbered names too.
+    // Names a sheet cannot take (empty, a colon, question mark or control
+    // character, equal to another without regard to case) fall back to the
+    // numbered names too.
+    auto has_control = [](const std::string& n) {
+        for (unsigned char ch : n)
+            if (ch < 0x20 || ch == 0x7F) return true;
+        return false;
+    };
     if (!renumber) {
         std::unordered_set<std::string> folded;
         for (const auto& n : names)
-            if (n.empty() || n.find_first_of(":?") != std::string::npos || !folded.insert(fold_case(n)).second)
+            if (n.empty() || n.find_first_of(":?") != std::string::npos || has_control(n) ||
+                !folded.insert(fold_case(n)).second)
                 renumber = true;
         if (renumber) numbered();
     }
