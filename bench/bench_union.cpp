@@ -13,8 +13,8 @@
 #include "bench_common.h"
 #include "core/folders.h"
 #include "core/messages.h"
-#include "platform/xlsx_reader.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_writer.h"
 #include "tables/union_file_xlsx.h"
 
 using namespace veltara;

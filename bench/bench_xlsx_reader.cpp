@@ -18,7 +18,7 @@
 
 #include "bench_common.h"
 #include "core/folders.h"
-#include "platform/xlsx_reader.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "synthetic_school.h"
 
 using namespace veltara;

@@ -12,7 +12,7 @@
 #include "bench_common.h"
 #include "core/folders.h"
 #include "core/table.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_write.h"
 #include "synthetic_school.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/cell.h"
 #include "core/folders.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
 #include "reports/standart_report.h"
 
 namespace veltara::bench {

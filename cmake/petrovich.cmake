@@ -1,5 +1,5 @@
 # The rules of Russian name declension (the petrovich rule set, MIT licence),
-# built into veltara_lib as a byte array so that the program needs no file of
+# built into veltara_platform as a byte array so that the program needs no file of
 # its own at run time. scripts/setup fetches the pinned version into .deps/.
 #
 # Included by the top CMakeLists.txt; also run as a script (cmake -P) by the
@@ -44,4 +44,4 @@ add_custom_command(
   DEPENDS "${VELTARA_PETROVICH_RULES}" "${CMAKE_CURRENT_LIST_FILE}"
   COMMENT "Embedding the name declension rules"
   VERBATIM)
-target_sources(veltara_lib PRIVATE "${VELTARA_PETROVICH_CPP}")
+target_sources(veltara_platform PRIVATE "${VELTARA_PETROVICH_CPP}")

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "support/support_functions_convert.h"
+#include "core/text.h"
 
 namespace veltara::table_ops {
 
@@ -17,7 +17,7 @@ namespace {
 struct SortKey {
     int group = 0;
     double number = 0;
-    support_functions::ClassKey cls;
+    text::DigitsLettersKey cls;
 };
 
 SortKey sort_key(const std::string& s, Order order) {
@@ -28,17 +28,17 @@ SortKey sort_key(const std::string& s, Order order) {
             break;
         case Order::ClassLabel: {
             bool digit = std::any_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-            k.cls = support_functions::sort_name_class(s);
+            k.cls = text::digits_letters_key(s);
             // A label without any digit has no class number: it follows every class.
             if (!digit && k.cls.number == 0) k.group = 1;
             break;
         }
         case Order::ClassNumber:
-            if (auto v = support_functions::parse_decimal(s)) k.number = *v;
+            if (auto v = text::parse_decimal(s)) k.number = *v;
             else k.group = 1;
             break;
         case Order::Numeric:
-            k.number = support_functions::parse_decimal(s).value_or(kBadValueRank);
+            k.number = text::parse_decimal(s).value_or(kBadValueRank);
             break;
     }
     return k;
@@ -61,16 +61,6 @@ std::string_view key_text(const Cell& c, std::string& scratch) {
     if (c.missing()) return {};
     scratch = c.to_text();
     return scratch;
-}
-
-Order slice_order(std::string_view column) {
-    constexpr std::string_view prefix = "Статус_";
-    std::string_view bare = column;
-    if (bare.substr(0, prefix.size()) == prefix) bare.remove_prefix(prefix.size());
-    if (bare == "Класс_буква") return Order::ClassLabel;
-    if (column == "Статус_Номер_класса") return Order::ClassNumber;
-    if (bare == "Текущий_возраст" || bare == "Год_рождения") return Order::Numeric;
-    return Order::Text;
 }
 
 std::vector<std::size_t> order_of(const std::vector<std::string>& keys, Order order) {
@@ -163,15 +153,15 @@ Grouping group_columns(const Table& t, const std::vector<std::string>& names) {
     return g;
 }
 
-Table group_count(const Table& t, const std::vector<std::string>& keys, const std::string& count_name,
-                  const std::string& sum_column) {
+Table group_count(const Table& t, const std::vector<std::string>& keys, const std::vector<Order>& orders,
+                  const std::string& count_name, const std::string& sum_column) {
     Grouping g = group_columns(t, keys);
 
     // Rank of every group under each key column's own order.
     std::vector<std::vector<std::size_t>> ranks(keys.size(), std::vector<std::size_t>(g.size()));
     for (std::size_t i = 0; i < keys.size(); ++i) {
         Grouping part = group_column(t.col(keys[i]));
-        auto ord = order_of(part.keys, slice_order(keys[i]));
+        auto ord = order_of(part.keys, i < orders.size() ? orders[i] : Order::Text);
         std::vector<std::size_t> pos(part.size());
         for (std::size_t p = 0; p < ord.size(); ++p) pos[ord[p]] = p;
         for (std::size_t gi = 0; gi < g.size(); ++gi) ranks[i][gi] = pos[part.ids[g.first_row[gi]]];
@@ -307,7 +297,9 @@ std::vector<std::string> distinct(const Column& col, Order order) {
 
 double cell_number(const Cell& c) {
     if (c.is_number()) return std::isfinite(c.number()) ? c.number() : 0.0;
-    return support_functions::convert_to_float(c);
+    if (c.kind() == Cell::Kind::Bool) return c.boolean_value() ? 1.0 : 0.0;
+    if (const std::string* t = c.text_if()) return text::parse_decimal(*t).value_or(0.0);
+    return 0.0;
 }
 
 NumberSummary summarize(std::vector<double> values) {

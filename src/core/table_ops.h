@@ -37,11 +37,6 @@ enum class Order {
     Numeric,      // as numbers; "Ошибочное значение!!!" and other text rank 100000000
 };
 
-// The row order of a slice column: "Класс_буква" by class, "Статус_Номер_класса"
-// as whole numbers, "Текущий_возраст" and "Год_рождения" as numbers (also under
-// the names with "Статус_" before them), every other column by character codes.
-Order slice_order(std::string_view column);
-
 // Positions of `keys` in the given order (stable: equal keys keep their order).
 std::vector<std::size_t> order_of(const std::vector<std::string>& keys, Order order);
 void sort_texts(std::vector<std::string>& keys, Order order);
@@ -59,12 +54,14 @@ Grouping group_column(const Column& col);
 // Several key columns: a group per distinct combination of their texts.
 Grouping group_columns(const Table& t, const std::vector<std::string>& names);
 
-// One row per distinct combination of the key columns, in the slice order of
+// One row per distinct combination of the key columns, in the order of
 // each key column (first key first); the key columns hold the first cell of
 // each group, then a column `count_name` with the number of rows, or, when
 // `sum_column` is given, the sum of that column as numbers.
-Table group_count(const Table& t, const std::vector<std::string>& keys, const std::string& count_name = "Количество",
-                  const std::string& sum_column = {});
+// `orders` gives the order of each key column (a key without one is ordered
+// by Order::Text).
+Table group_count(const Table& t, const std::vector<std::string>& keys, const std::vector<Order>& orders,
+                  const std::string& count_name = "Количество", const std::string& sum_column = {});
 
 struct CrossOptions {
     Order row_order = Order::Text;

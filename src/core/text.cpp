@@ -1,8 +1,13 @@
 #include "core/text.h"
 
-#include <cstdio>
-
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 
 namespace veltara::text {
 
@@ -110,6 +115,42 @@ std::string name_set_text(const std::vector<std::string>& names) {
         out += quoted_name(names[i]);
     }
     return out + "}";
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+    std::string_view s = trim_ascii_blank(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // A digit or a point must come first: no "inf", "nan", second sign or hex.
+    if (s.empty() || !((s.front() >= '0' && s.front() <= '9') || s.front() == '.')) return std::nullopt;
+    double v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return negative ? -v : v;
+}
+
+DigitsLettersKey digits_letters_key(std::string_view label) {
+    DigitsLettersKey key;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const auto* p = reinterpret_cast<const uint8_t*>(label.data());
+    const auto n = static_cast<int32_t>(label.size());
+    int32_t i = 0;
+    while (i < n) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        if (c < 0) continue;
+        if (u_isdigit(c)) {
+            const std::int64_t dv = u_charDigitValue(c);
+            key.number = key.number > (kMax - dv) / 10 ? kMax : key.number * 10 + dv;
+        } else if (u_isalpha(c)) {
+            key.letters.append(label.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    return key;
 }
 
 }  // namespace veltara::text

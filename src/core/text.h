@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -24,6 +26,24 @@ std::string to_lower(std::string_view s);
 // The text without ASCII white space (blank, tab, line breaks, form feed,
 // vertical tab) at either end: how typed numbers are read.
 std::string_view trim_ascii_blank(std::string_view s);
+
+// The number a text spells with a decimal point (optional sign, exponent and
+// ASCII blanks: "2.5", "1e3", " -4 "), or nothing: "2,5", "inf", "nan", a
+// leading second sign or hex, a value beyond the range of a double.
+std::optional<double> parse_decimal(std::string_view text);
+
+// Sort key of a label such as a class name: the number made of all its
+// digits (any script's decimal digits), then the text made of all its letters;
+// compared number first, then letters by character code. So 1А < 1Б < 2А <
+// 10А. A label without digits gets the number 0; a number too long for 64
+// bits is held at the largest value.
+struct DigitsLettersKey {
+    std::int64_t number = 0;
+    std::string letters;
+    auto operator<=>(const DigitsLettersKey&) const = default;
+    bool operator==(const DigitsLettersKey&) const = default;
+};
+DigitsLettersKey digits_letters_key(std::string_view label);
 
 // Replaces each of the characters a sheet name may not hold, and the few that
 // make names awkward, by "_": [ ] ' + ( ) < > space : " ? * | \ /, and the

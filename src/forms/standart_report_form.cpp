@@ -2,7 +2,7 @@
 
 #include "forms/registry.h"
 #include "forms/tool_hooks.h"
-#include "platform/dates.h"
+#include "platform/dates/dates.h"
 
 namespace veltara::forms {
 

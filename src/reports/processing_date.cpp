@@ -6,7 +6,7 @@
 
 #include "core/error_log.h"
 #include "core/folders.h"
-#include "platform/dates.h"
+#include "platform/dates/dates.h"
 
 namespace veltara::processing_date {
 

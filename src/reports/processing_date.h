@@ -15,7 +15,7 @@
 #include "core/messages.h"
 #include "core/table.h"
 #include "core/table_ops.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::processing_date {
 

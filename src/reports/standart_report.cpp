@@ -10,9 +10,9 @@
 #include "core/error_log.h"
 #include "core/folders.h"
 #include "core/table.h"
-#include "platform/xlsx_reader.h"
-#include "platform/xlsx_save_queue.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_save_queue.h"
+#include "platform/xlsx/xlsx_writer.h"
 #include "reports/standart_report_run.h"
 #include "support/support_functions.h"
 

@@ -11,8 +11,8 @@
 #include "core/folders.h"
 #include "core/table_ops.h"
 #include "core/text.h"
-#include "platform/names.h"
-#include "platform/xlsx_save_queue.h"
+#include "platform/names/names.h"
+#include "platform/xlsx/xlsx_save_queue.h"
 #include "support/support_functions_convert.h"
 
 namespace veltara::standart_report {
@@ -153,7 +153,7 @@ void create_svod_counting(const Table& df, const std::string& name_column, const
                           const std::string& current_time) {
     const Column& slice = df.col(name_column);
     const ops::Grouping g = ops::group_column(slice);
-    const auto order = ops::order_of(g.keys, ops::slice_order(name_column));
+    const auto order = ops::order_of(g.keys, support_functions::slice_order(name_column));
 
     DfMap sheets;
     for (const auto& name : lst_counting_name_columns) {
@@ -222,7 +222,7 @@ void create_svod_list(const Table& df, const std::string& name_column, const std
                       ListSummaries& dct_main_list_values) {
     const Column& slice = df.col(name_column);
     const ops::Grouping g = ops::group_column(slice);
-    const auto order = ops::order_of(g.keys, ops::slice_order(name_column));
+    const auto order = ops::order_of(g.keys, support_functions::slice_order(name_column));
 
     DfMap tables;
     std::string scratch;
@@ -277,7 +277,7 @@ DfMap status_tables(const Table& df, const std::string& name_column, const std::
     const Column& slice = df.col(name_column);
     const ops::Grouping rows = ops::group_column(slice);
     ops::CrossOptions opt;
-    opt.row_order = ops::slice_order(name_column);
+    opt.row_order = support_functions::slice_order(name_column);
     opt.col_order = ops::Order::Text;
     opt.weights = weights.empty() ? nullptr : &df.col(weights);
 
@@ -352,7 +352,7 @@ Table per_group_texts(const Table& df, const std::string& name_column, const std
         ++f.n;
         count_row((*target)[r], f);
     }
-    for (auto gi : ops::order_of(g.keys, ops::slice_order(name_column)))
+    for (auto gi : ops::order_of(g.keys, support_functions::slice_order(name_column)))
         add_row(out, (*slice)[g.first_row[gi]], Cell(text(counts[gi])));
     return out;
 }
@@ -399,7 +399,7 @@ Table create_svodka_df(const Table& df) {
         if (rename_event && name == "Наименование_мероприятия") name = "Статус_Наименование_мероприятия";
         if (name.find("Статус_") == std::string::npos) continue;
         add_block_header(out, name);
-        add_value_counts(out, df.col(c), ops::slice_order(name), weights);
+        add_value_counts(out, df.col(c), support_functions::slice_order(name), weights);
     }
     return out;
 }

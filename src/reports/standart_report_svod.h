@@ -15,7 +15,7 @@
 
 #include "core/cell.h"
 #include "core/table.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_convert.h"
 #include "support/support_functions_write.h"
 

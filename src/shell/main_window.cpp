@@ -230,7 +230,7 @@ void MainWindow::build_about_tab() {
     auto* about_row = new QHBoxLayout(about);
     QString about_text =
         "Вельтара - Программа для создания школьной отчетности и типовых документов.\n"
-        "Версия 1.4\n";
+        "Версия " + QString::fromUtf8(settings::kVersion) + "\n";
     about_text += QString::fromUtf8(settings::kLicenceLine) + "\n";
     about_text += "Чтобы скопировать ссылку или текст переключитесь на\nанглийскую раскладку.\n";
     about_text += QString::fromUtf8(settings::kAboutExtraLines);

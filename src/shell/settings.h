@@ -5,7 +5,9 @@
 
 namespace veltara::shell::settings {
 
-inline constexpr const char* kWindowTitle = "Вельтара Школьная отчетность ver 1.4";
+// The program's version comes from the build (project version in CMakeLists.txt).
+inline constexpr const char* kVersion = VELTARA_VERSION;
+inline constexpr const char* kWindowTitle = "Вельтара Школьная отчетность ver " VELTARA_VERSION;
 
 // First line of the banners of the tabs marked with the organisation.
 inline constexpr const char* kOrganisationLine = "Муниципальное общеобразовательное учреждение";

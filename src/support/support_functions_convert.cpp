@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/text.h"
-#include "platform/dates.h"
+#include "platform/dates/dates.h"
 
 namespace veltara::support_functions {
 
@@ -85,21 +85,6 @@ double convert_to_float(const Cell& value) {
     }
 }
 
-std::optional<double> parse_decimal(std::string_view text) {
-    std::string_view s = trim_ascii_blank(text);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    // A digit or a point must come first: no "inf", "nan", second sign or hex.
-    if (s.empty() || !(digit(s.front()) || s.front() == '.')) return std::nullopt;
-    double v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return negative ? -v : v;
-}
-
 Cell convert_to_date(const Cell& value) {
     const std::string* text = value.text_if();
     if (!text) return Cell();
@@ -126,26 +111,7 @@ std::string convert_snils_not_dash(const Cell& value) {
     return d;
 }
 
-ClassKey sort_name_class(const std::string& name_class) {
-    ClassKey key;
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    const auto* p = reinterpret_cast<const uint8_t*>(name_class.data());
-    const auto n = static_cast<int32_t>(name_class.size());
-    int32_t i = 0;
-    while (i < n) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(p, i, n, c);
-        if (c < 0) continue;
-        if (u_isdigit(c)) {
-            const std::int64_t dv = u_charDigitValue(c);
-            key.number = key.number > (kMax - dv) / 10 ? kMax : key.number * 10 + dv;
-        } else if (u_isalpha(c)) {
-            key.letters.append(name_class, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
-        }
-    }
-    return key;
-}
+ClassKey sort_name_class(const std::string& name_class) { return text::digits_letters_key(name_class); }
 
 std::string check_status_number_class(const std::string& value) {
     if (value.empty() || !every_code_point(value, [](UChar32 c) { return u_isdigit(c) != 0; }))
@@ -157,6 +123,17 @@ std::string check_status_alpha_class(const std::string& value) {
     if (value.empty() || !every_code_point(value, [](UChar32 c) { return u_isalpha(c) != 0; }))
         return kBadClassLetter;
     return value;
+}
+
+table_ops::Order slice_order(std::string_view column) {
+    using table_ops::Order;
+    constexpr std::string_view prefix = "Статус_";
+    std::string_view bare = column;
+    if (bare.substr(0, prefix.size()) == prefix) bare.remove_prefix(prefix.size());
+    if (bare == "Класс_буква") return Order::ClassLabel;
+    if (column == "Статус_Номер_класса") return Order::ClassNumber;
+    if (bare == "Текущий_возраст" || bare == "Год_рождения") return Order::Numeric;
+    return Order::Text;
 }
 
 }  // namespace veltara::support_functions

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "core/cell.h"
+#include "core/table_ops.h"
+#include "core/text.h"
 
 namespace veltara::support_functions {
 
@@ -33,7 +35,7 @@ std::int64_t convert_to_int(const Cell& value);
 // other text, a date, missing, a text beyond the range of a double.
 double convert_to_float(const Cell& value);
 // The text part of that rule: the number a text spells, or nothing.
-std::optional<double> parse_decimal(std::string_view text);
+using text::parse_decimal;
 
 // A date from the text forms the tools hand over: "Нет статуса" gives missing;
 // "YYYY-MM-DD HH:MM:SS" that is a valid date and time gives it; "DD.MM.YYYY"
@@ -57,12 +59,7 @@ std::string convert_snils_not_dash(const Cell& value);
 // code. So 1А < 1Б < 2А < 10А < 11Б. A name without digits gets the number 0
 // (callers pass only names that hold a digit); a number too long for 64 bits
 // is held at the largest value.
-struct ClassKey {
-    std::int64_t number = 0;
-    std::string letters;
-    auto operator<=>(const ClassKey&) const = default;
-    bool operator==(const ClassKey&) const = default;
-};
+using ClassKey = text::DigitsLettersKey;
 ClassKey sort_name_class(const std::string& name_class);
 
 // The text when it is made only of decimal digits (any script's decimal
@@ -72,5 +69,11 @@ std::string check_status_number_class(const std::string& value);
 // The text when it is made only of letters of any alphabet, at least one;
 // otherwise "Я неправильно заполнил букву класса".
 std::string check_status_alpha_class(const std::string& value);
+
+// The row order of a report slice column: "Класс_буква" by class,
+// "Статус_Номер_класса" as whole numbers, "Текущий_возраст" and
+// "Год_рождения" as numbers (also under the names with "Статус_" before
+// them), every other column by character codes.
+table_ops::Order slice_order(std::string_view column);
 
 }  // namespace veltara::support_functions

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "platform/xlsx_read_format.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_read_format.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::support_functions {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/table.h"
-#include "platform/names.h"
+#include "platform/names/names.h"
 
 namespace veltara::support_functions {
 

@@ -10,7 +10,7 @@
 
 #include "core/table.h"
 #include "core/text.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::support_functions {
 

@@ -11,8 +11,8 @@
 #include "core/error_log.h"
 #include "core/folders.h"
 #include "core/text.h"
-#include "platform/xlsx_reader.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_convert.h"
 #include "support/support_functions_write.h"
 

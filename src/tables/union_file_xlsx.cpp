@@ -11,8 +11,8 @@
 #include "core/error_log.h"
 #include "core/folders.h"
 #include "core/text.h"
-#include "platform/xlsx_read_format.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_read_format.h"
+#include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_copy.h"
 
 namespace veltara::union_file_xlsx {

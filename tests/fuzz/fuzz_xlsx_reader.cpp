@@ -20,8 +20,8 @@
 #include <random>
 #include <string>
 
-#include "platform/xlsx_read_format.h"
-#include "platform/xlsx_reader.h"
+#include "platform/xlsx/xlsx_read_format.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "support/zip_builder.h"
 
 using namespace veltara;

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/folders.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::test {
 

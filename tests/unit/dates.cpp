@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/dates.h"
+#include "platform/dates/dates.h"
 
 using namespace veltara;
 using veltara::dates::parse_date_general;

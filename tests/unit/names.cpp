@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/names.h"
+#include "platform/names/names.h"
 
 using namespace veltara::names;
 

@@ -9,7 +9,7 @@
 
 #include "core/error_log.h"
 #include "core/folders.h"
-#include "platform/xlsx_reader.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "support/openpyxl_dump.h"
 #include "support/support_functions_write.h"
 #include "support/test_support.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/folders.h"
-#include "platform/xlsx_reader.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "reports/standart_report.h"
 #include "reports/standart_report_run.h"
 #include "support/school_fixture.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/folders.h"
-#include "platform/xlsx_reader.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "reports/standart_report.h"
 #include "support/school_fixture.h"
 #include "support/test_support.h"

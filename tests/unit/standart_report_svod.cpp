@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/folders.h"
-#include "platform/xlsx_reader.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "support/test_support.h"
 
 using namespace veltara;

@@ -1,4 +1,5 @@
 #include "core/table_ops.h"
+#include "support/support_functions_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 using namespace veltara;
 using namespace veltara::table_ops;
+using veltara::support_functions::slice_order;
 
 namespace {
 
@@ -80,13 +82,13 @@ TEST(TableOps, GroupCountBySeveralKeysInSliceOrder) {
                           {Cell("10 А"), Cell("М"), Cell("слово")},
                           {Cell("2 А"), Cell("М"), Cell(1)},
                           {Cell("10 А"), Cell("Ж"), Cell(4)}});
-    Table counted = group_count(t, {"Класс_буква", "Статус_Пол"});
+    Table counted = group_count(t, {"Класс_буква", "Статус_Пол"}, {slice_order("Класс_буква"), slice_order("Статус_Пол")});
     EXPECT_EQ(counted.names(), (V{"Класс_буква", "Статус_Пол", "Количество"}));
     EXPECT_EQ(texts(counted.col(0)), (V{"2 А", "2 А", "10 А", "10 А"}));
     EXPECT_EQ(texts(counted.col(1)), (V{"Ж", "М", "Ж", "М"}));
     EXPECT_EQ(numbers(counted.col(2)), (std::vector<double>{1, 1, 1, 2}));
 
-    Table summed = group_count(t, {"Класс_буква"}, "Сумма", "Количество_участников");
+    Table summed = group_count(t, {"Класс_буква"}, {slice_order("Класс_буква")}, "Сумма", "Количество_участников");
     EXPECT_EQ(texts(summed.col(0)), (V{"2 А", "10 А"}));
     // A word counts 0.
     EXPECT_EQ(numbers(summed.col("Сумма")), (std::vector<double>{3, 7}));

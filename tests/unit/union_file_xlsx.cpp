@@ -6,9 +6,9 @@
 #include <set>
 
 #include "core/folders.h"
-#include "platform/xlsx_read_format.h"
-#include "platform/xlsx_reader.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_read_format.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_writer.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
 #include "tables/union_file_xlsx.h"

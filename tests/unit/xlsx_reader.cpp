@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/folders.h"
-#include "platform/xlsx_read_package.h"
-#include "platform/xlsx_read_sheet.h"
-#include "platform/xlsx_read_xml.h"
-#include "platform/xlsx_reader.h"
+#include "platform/xlsx/xlsx_read_package.h"
+#include "platform/xlsx/xlsx_read_sheet.h"
+#include "platform/xlsx/xlsx_read_xml.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/folders.h"
-#include "platform/xlsx_reader.h"
-#include "platform/xlsx_save_queue.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_save_queue.h"
 #include "support/test_support.h"
 
 using namespace veltara;

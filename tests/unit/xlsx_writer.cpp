@@ -1,6 +1,6 @@
-#include "platform/xlsx_writer.h"
-#include "platform/xlsx_read_format.h"
-#include "platform/xlsx_reader.h"
+#include "platform/xlsx/xlsx_writer.h"
+#include "platform/xlsx/xlsx_read_format.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <gtest/gtest.h>
 

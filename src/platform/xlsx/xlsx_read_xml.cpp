@@ -1,4 +1,4 @@
-#include "platform/xlsx_read_xml.h"
+#include "platform/xlsx/xlsx_read_xml.h"
 
 #include <algorithm>
 #include <charconv>

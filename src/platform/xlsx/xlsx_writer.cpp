@@ -1,4 +1,4 @@
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 #include <xlsxwriter.h>
 

@@ -1,4 +1,4 @@
-#include "platform/xlsx_read_package.h"
+#include "platform/xlsx/xlsx_read_package.h"
 
 #include <algorithm>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "core/folders.h"
-#include "platform/xlsx_read_xml.h"
+#include "platform/xlsx/xlsx_read_xml.h"
 
 namespace veltara::xlsx {
 

@@ -1,4 +1,4 @@
-#include "platform/xlsx_reader.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 #include <algorithm>
 #include <new>
@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/xlsx_read_package.h"
-#include "platform/xlsx_read_sheet.h"
-#include "platform/xlsx_read_xml.h"
+#include "platform/xlsx/xlsx_read_package.h"
+#include "platform/xlsx/xlsx_read_sheet.h"
+#include "platform/xlsx/xlsx_read_xml.h"
 
 namespace veltara::xlsx {
 

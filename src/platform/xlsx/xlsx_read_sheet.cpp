@@ -1,4 +1,4 @@
-#include "platform/xlsx_read_sheet.h"
+#include "platform/xlsx/xlsx_read_sheet.h"
 
 #include <algorithm>
 #include <optional>

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/xlsx_read_package.h"
-#include "platform/xlsx_read_xml.h"
-#include "platform/xlsx_reader.h"
+#include "platform/xlsx/xlsx_read_package.h"
+#include "platform/xlsx/xlsx_read_xml.h"
+#include "platform/xlsx/xlsx_reader.h"
 
 namespace veltara::xlsx {
 

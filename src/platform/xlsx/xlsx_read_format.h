@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "core/cell.h"
-#include "platform/xlsx_read_package.h"
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_read_package.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::xlsx {
 

@@ -1,4 +1,4 @@
-#include "platform/xlsx_save_queue.h"
+#include "platform/xlsx/xlsx_save_queue.h"
 
 namespace veltara::xlsx {
 

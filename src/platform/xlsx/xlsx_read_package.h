@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/xlsx_reader.h"
-#include "platform/xlsx_read_xml.h"
-#include "platform/zip_archive.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_read_xml.h"
+#include "platform/xlsx/zip_archive.h"
 
 namespace veltara::xlsx {
 

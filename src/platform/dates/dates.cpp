@@ -1,4 +1,4 @@
-#include "platform/dates.h"
+#include "platform/dates/dates.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

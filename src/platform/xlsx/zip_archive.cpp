@@ -1,4 +1,4 @@
-#include "platform/zip_archive.h"
+#include "platform/xlsx/zip_archive.h"
 
 #include <zip.h>
 

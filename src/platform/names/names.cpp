@@ -1,4 +1,4 @@
-#include "platform/names.h"
+#include "platform/names/names.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/xlsx_writer.h"
+#include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::xlsx {
 

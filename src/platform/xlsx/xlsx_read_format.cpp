@@ -1,4 +1,4 @@
-#include "platform/xlsx_read_format.h"
+#include "platform/xlsx/xlsx_read_format.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "platform/xlsx_read_sheet.h"
-#include "platform/xlsx_read_xml.h"
+#include "platform/xlsx/xlsx_read_sheet.h"
+#include "platform/xlsx/xlsx_read_xml.h"
 
 namespace veltara::xlsx {
 
