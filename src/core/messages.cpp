@@ -18,6 +18,12 @@ void MessageSink::progress(const std::string& line) {
     std::fflush(stderr);
 }
 
+void MessageSink::progress_total(std::size_t) {}
+
+void MessageSink::check_cancel() const {
+    if (cancel_requested()) throw RunCancelled();
+}
+
 bool RecordingSink::has_error() const {
     for (const auto& m : messages)
         if (m.kind == MessageKind::Error) return true;

@@ -1,8 +1,21 @@
-// The one way a tool talks to the user: message boxes and progress lines.
-// The window shows boxes with QMessageBox, the command line prints them,
-// tests record them.
+// The one way a tool talks to the user: message boxes, progress and the
+// user's request to cancel. The window shows boxes with QMessageBox, the
+// command line prints them, tests record them.
+//
+// Progress: a tool that knows how many steps (files, documents, row batches)
+// lie ahead says so with progress_total(n), then reports each step with
+// progress(line); without a total the lines are shown as they come.
+//
+// Cancel: a run may be asked to stop. Tools poll check_cancel() at file,
+// document or row-batch boundaries, where everything written so far is whole;
+// it throws RunCancelled, which the runner turns into the cancelled-run box.
+// A tool that holds a half-written output removes it before letting the
+// exception pass.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,14 +30,48 @@ inline constexpr const char* kTitle = "Вельтара Школьная отч�
 
 class MessageSink {
 public:
+    MessageSink() = default;
+    MessageSink(const MessageSink& o) : cancel_(o.cancel_requested()), outputs_(o.outputs_) {}
+    MessageSink& operator=(const MessageSink& o) {
+        cancel_.store(o.cancel_requested());
+        outputs_ = o.outputs_;
+        return *this;
+    }
     virtual ~MessageSink() = default;
     virtual void show(MessageKind kind, const std::string& title, const std::string& text) = 0;
     // A progress line (the name of the file being read); printed to the console.
     virtual void progress(const std::string& line);
+    // How many progress steps the run will report from here on; 0: unknown.
+    virtual void progress_total(std::size_t total);
+    // An output the run has finished (a whole file or folder), for the
+    // cancelled-run box and the "open the result folder" button.
+    void output_written(const std::string& path) { outputs_.push_back(path); }
+    const std::vector<std::string>& finished_outputs() const { return outputs_; }
+
+    // The user asked the run to stop. Thread-safe.
+    bool cancel_requested() const { return cancel_.load(std::memory_order_relaxed); }
+    void request_cancel() { cancel_.store(true, std::memory_order_relaxed); }
+    // Clears the cancel request and the finished outputs before a run.
+    void begin_run() {
+        cancel_.store(false, std::memory_order_relaxed);
+        outputs_.clear();
+    }
+    // Throws RunCancelled when the user asked the run to stop.
+    void check_cancel() const;
 
     void error(const std::string& text, const std::string& title = kTitle) { show(MessageKind::Error, title, text); }
     void warning(const std::string& text, const std::string& title = kTitle) { show(MessageKind::Warning, title, text); }
     void info(const std::string& text, const std::string& title = kTitle) { show(MessageKind::Info, title, text); }
+
+private:
+    std::atomic<bool> cancel_{false};
+    std::vector<std::string> outputs_;
+};
+
+// Thrown by MessageSink::check_cancel(); not a failure of the tool.
+class RunCancelled : public std::runtime_error {
+public:
+    RunCancelled() : std::runtime_error("the run was cancelled") {}
 };
 
 struct Message {
@@ -40,9 +87,11 @@ public:
         messages.push_back({kind, title, text});
     }
     void progress(const std::string& line) override { progress_lines.push_back(line); }
+    void progress_total(std::size_t total) override { totals.push_back(total); }
     bool has_error() const;
     std::vector<Message> messages;
     std::vector<std::string> progress_lines;
+    std::vector<std::size_t> totals;
 };
 
 }  // namespace veltara

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 namespace veltara::forms {
+inline namespace v1 {
 
 const char* kind_label(ParamKind kind) {
     switch (kind) {
@@ -85,4 +86,5 @@ int radio_value(const Values& values, const std::string& name) {
     return v.empty() ? 0 : std::stoi(v);
 }
 
+}  // namespace v1
 }  // namespace veltara::forms

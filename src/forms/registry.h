@@ -17,6 +17,9 @@
 
 namespace veltara::forms {
 
+// The former command list; the window and veltara-cli move to descriptor.h.
+inline namespace v1 {
+
 enum class ParamKind { Path, Folder, Radio, Check, Entry };
 
 const char* kind_label(ParamKind kind);  // "path", "folder", "radio", "check", "entry"
@@ -68,4 +71,5 @@ Command diffrence_command();         // tab 9
 Command union_file_xlsx_command();   // tab 11
 Command split_table_command();       // tab 15
 
+}  // namespace v1
 }  // namespace veltara::forms

@@ -34,6 +34,8 @@ void processing_standart_report(const StandartReportForm& form, MessageSink& sin
                                    *date, sink);
 }
 
+inline namespace v1 {
+
 Command standart_report_command() {
     Command c;
     c.name = "create_standart_report";
@@ -62,5 +64,7 @@ Command standart_report_command() {
     };
     return c;
 }
+
+}  // namespace v1
 
 }  // namespace veltara::forms

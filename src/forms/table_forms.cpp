@@ -78,6 +78,8 @@ void processing_split_table(const SplitTableForm& form, MessageSink& sink) {
     tools().split_table(*form.file_data_split, *number, form.checkbox_split, *form.path_to_end_folder_split, sink);
 }
 
+inline namespace v1 {
+
 Command diffrence_command() {
     Command c;
     c.name = "find_diffrence";
@@ -143,5 +145,7 @@ Command split_table_command() {
     };
     return c;
 }
+
+}  // namespace v1
 
 }  // namespace veltara::forms

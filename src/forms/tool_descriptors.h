@@ -1,0 +1,9 @@
+// The descriptor function of every tool tab, one per tool, each defined in
+// forms/<module>_form.cpp beside nothing else of its tab.
+#pragma once
+
+#include "forms/descriptor.h"
+
+namespace veltara::forms {
+
+}  // namespace veltara::forms
