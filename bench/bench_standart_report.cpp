@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         auto t0 = std::chrono::steady_clock::now();
         veltara::standart_report::create_standart_report(
             veltara::path_text(root / "etalon" / veltara::u8path("Эталон.xlsx")), veltara::path_text(root / "data"),
-            "Не выбрано", veltara::path_text(root / "out"), 0, veltara::DateTime{2024, 9, 1}, sink);
+            "Не выбрано", veltara::path_text(root / "out"), veltara::standart_report::CountingVariant::NoFamilyNoExpelled, veltara::DateTime{2024, 9, 1}, sink);
         double secs = veltara::bench::seconds_since(t0);
         std::size_t files = 0;
         for (auto& e : fs::recursive_directory_iterator(root / "out"))

@@ -30,7 +30,7 @@ void processing_standart_report(const StandartReportForm& form, MessageSink& sin
     // unset one all the same, the tool gets that same text.
     const std::string egisso = form.name_file_params_egisso_standart_report.value_or(kNotChosen);
     tools().create_standart_report(*form.name_file_etalon_standart_report, *form.path_folder_standart_report,
-                                   egisso, *form.path_to_end_folder_standart_report, form.checkbox_expelled,
+                                   egisso, *form.path_to_end_folder_standart_report, static_cast<standart_report::CountingVariant>(form.checkbox_expelled),
                                    *date, sink);
 }
 

@@ -8,13 +8,14 @@
 
 #include "core/cell.h"
 #include "core/messages.h"
+#include "reports/counting_variant.h"
 
 namespace veltara::forms {
 
 struct ToolHooks {
     std::function<void(const std::string& etalon_file, const std::string& data_folder,
                        const std::string& path_egisso_params, const std::string& path_end_folder,
-                       int checkbox_expelled, const DateTime& raw_date, MessageSink& sink)>
+                       standart_report::CountingVariant checkbox_expelled, const DateTime& raw_date, MessageSink& sink)>
         create_standart_report;
     std::function<void(const std::string& first_sheet, const std::string& second_sheet, const std::string& first_df,
                        const std::string& second_df, const std::string& path_to_end_folder_diffrence,

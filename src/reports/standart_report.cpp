@@ -336,7 +336,7 @@ void write_error_workbook(const ErrorTable& errors, const std::string& path_end_
 
 void create_standart_report(const std::string& etalon_file, const std::string& data_folder,
                             const std::string& path_egisso_params, const std::string& path_end_folder,
-                            int checkbox_expelled, const DateTime& raw_date, MessageSink& sink) {
+                            CountingVariant checkbox_expelled, const DateTime& raw_date, MessageSink& sink) {
     try {
         RunInput in{etalon_file, data_folder, path_egisso_params, path_end_folder, checkbox_expelled, raw_date};
         run_standart_report(in, sink);

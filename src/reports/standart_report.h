@@ -8,6 +8,7 @@
 
 #include "core/cell.h"
 #include "core/messages.h"
+#include "reports/counting_variant.h"
 
 namespace veltara::standart_report {
 
@@ -33,9 +34,9 @@ inline constexpr const char* kOtherSheet = "Прочие мероприятия"
 
 // Runs the whole report and shows its messages through `sink`. Paths are UTF-8
 // text; `path_egisso_params` is "Не выбрано" or "" when none was chosen;
-// `checkbox_expelled` is 0, 1 or 2; `raw_date` is the date ages are counted on.
+// `checkbox_expelled` says which pupils count; `raw_date` is the date ages are counted on.
 void create_standart_report(const std::string& etalon_file, const std::string& data_folder,
                             const std::string& path_egisso_params, const std::string& path_end_folder,
-                            int checkbox_expelled, const DateTime& raw_date, MessageSink& sink);
+                            CountingVariant checkbox_expelled, const DateTime& raw_date, MessageSink& sink);
 
 }  // namespace veltara::standart_report

@@ -149,7 +149,7 @@ Table join_events(Table events, const Table& pupils, const ClassValues& cv, cons
 
 }  // namespace
 
-void add_pupils_to_register(const std::string& file, Table soc, int checkbox_expelled, Register& reg,
+void add_pupils_to_register(const std::string& file, Table soc, CountingVariant checkbox_expelled, Register& reg,
                             ErrorTable& errors) {
 
     // White-space names keep their row under a text that says where it was.
@@ -185,13 +185,13 @@ void add_pupils_to_register(const std::string& file, Table soc, int checkbox_exp
         soc.insert_column(0, "Класс_буква", std::move(label));
     }
 
-    if (checkbox_expelled == 0 || checkbox_expelled == 1) {
+    if (checkbox_expelled != CountingVariant::All) {
         const auto& state = soc.col("Статус_Состояние");
         const auto& form = soc.col("Статус_Формат_обучения");
         auto is = [](const Cell& c, const char* v) { return c.is_text() && c.text() == v; };
         soc = soc.filter_rows([&](std::size_t r) {
             if (is(state[r], "отсев")) return false;
-            if (checkbox_expelled == 0 && (is(form[r], "семейная форма") || is(form[r], "самообразование")))
+            if (checkbox_expelled == CountingVariant::NoFamilyNoExpelled && (is(form[r], "семейная форма") || is(form[r], "самообразование")))
                 return false;
             return true;
         });
@@ -217,7 +217,7 @@ void add_events_to_register(std::optional<Table> educ, std::optional<Table> othe
     reg.current = Register::CurrentClass{};
 }
 
-void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& reg, ErrorTable& errors) {
+void add_class_to_register(ClassWorkbook&& cw, CountingVariant checkbox_expelled, Register& reg, ErrorTable& errors) {
     add_pupils_to_register(cw.file, std::move(cw.soc), checkbox_expelled, reg, errors);
     add_events_to_register(std::move(cw.educ), std::move(cw.other), reg, errors);
 }

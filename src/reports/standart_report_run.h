@@ -41,7 +41,7 @@ struct ClassWorkbook {
 
 struct RunInput {
     std::string etalon_file, data_folder, path_egisso_params, path_end_folder;
-    int checkbox_expelled = 0;
+    CountingVariant checkbox_expelled = CountingVariant::NoFamilyNoExpelled;
     DateTime raw_date;
 };
 
@@ -88,12 +88,12 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
 // Adds the pupils of one class workbook to the register (white-space names,
 // dropped rows, "Файл", class number and letter, "Класс_буква", the counting
 // filter, "Пустой файл") and keeps the class as the current one.
-void add_pupils_to_register(const std::string& file, Table soc, int checkbox_expelled, Register& reg,
+void add_pupils_to_register(const std::string& file, Table soc, CountingVariant checkbox_expelled, Register& reg,
                             ErrorTable& errors);
 // Joins the current class's event rows with its pupils; group rows follow.
 void add_events_to_register(std::optional<Table> educ, std::optional<Table> other, Register& reg, ErrorTable& errors);
 // Both steps for a whole class workbook.
-void add_class_to_register(ClassWorkbook&& cw, int checkbox_expelled, Register& reg, ErrorTable& errors);
+void add_class_to_register(ClassWorkbook&& cw, CountingVariant checkbox_expelled, Register& reg, ErrorTable& errors);
 
 void write_no_pupils_errors(const ErrorTable& errors, const std::string& path_end_folder,
                             const std::string& current_time);

@@ -313,19 +313,19 @@ struct FormCounts {
     std::size_t a = 0, b = 0, c = 0, d = 0, e = 0, n = 0;
 };
 
-std::string form_text(const FormCounts& f, int checkbox_expelled) {
+std::string form_text(const FormCounts& f, CountingVariant checkbox_expelled) {
     auto s = [](std::size_t v) { return std::to_string(v); };
-    if (checkbox_expelled == 0)
+    if (checkbox_expelled == CountingVariant::NoFamilyNoExpelled)
         return "Обучается в школе - " + s(f.a) + ", Домашнее обучение - " + s(f.b) + ", Дистанционное образование - " +
                s(f.e) + ", Всего " + s(f.n);
     return "Обучается в школе - " + s(f.a) + ", Домашнее обучение - " + s(f.b) + ", Семейная форма - " + s(f.c) +
            ", Самообразование - " + s(f.d) + ", Дистанционное образование - " + s(f.e) + ", Всего " + s(f.n);
 }
 
-std::string state_text(const FormCounts& f, int checkbox_expelled) {
+std::string state_text(const FormCounts& f, CountingVariant checkbox_expelled) {
     auto s = [](std::size_t v) { return std::to_string(v); };
     std::string t = "Обучается - " + s(f.a) + ", Адаптированная программа - " + s(f.b) + ", Повторное обучение - " + s(f.c);
-    if (checkbox_expelled == 2) t += ", Отсев - " + s(f.d);
+    if (checkbox_expelled == CountingVariant::All) t += ", Отсев - " + s(f.d);
     return t + ", Всего " + s(f.n);
 }
 
@@ -360,7 +360,7 @@ Table per_group_texts(const Table& df, const std::string& name_column, const std
 }  // namespace
 
 Table create_value_str_format(const Table& df, const std::string& name_column, const std::string& target_name_column,
-                              int checkbox_expelled) {
+                              CountingVariant checkbox_expelled) {
     return per_group_texts(
         df, name_column, target_name_column,
         [](const Cell& v, FormCounts& f) {
@@ -374,7 +374,7 @@ Table create_value_str_format(const Table& df, const std::string& name_column, c
 }
 
 Table create_value_str_format_status_educ(const Table& df, const std::string& name_column,
-                                          const std::string& target_name_column, int checkbox_expelled) {
+                                          const std::string& target_name_column, CountingVariant checkbox_expelled) {
     return per_group_texts(
         df, name_column, target_name_column,
         [](const Cell& v, FormCounts& f) {
@@ -404,7 +404,7 @@ Table create_svodka_df(const Table& df) {
     return out;
 }
 
-DfMap build_svodka(const Table& df, int number_of_classes, int checkbox_expelled, const ListItems& list_items,
+DfMap build_svodka(const Table& df, int number_of_classes, CountingVariant checkbox_expelled, const ListItems& list_items,
                    const SvodkaEvents& events) {
     const Column empty_col(df.rows());
     auto col_or_empty = [&](std::string_view name) -> const Column& {
@@ -536,7 +536,7 @@ xlsx::Workbook svodka_workbook(const DfMap& sheets) {
     return wb;
 }
 
-fs::path write_svodka(const Table& df, int number_of_classes, int checkbox_expelled, const ListItems& list_items,
+fs::path write_svodka(const Table& df, int number_of_classes, CountingVariant checkbox_expelled, const ListItems& list_items,
                       const SvodkaEvents& events, const fs::path& path_end_folder, const std::string& current_time) {
     xlsx::Workbook wb = svodka_workbook(build_svodka(df, number_of_classes, checkbox_expelled, list_items, events));
     const std::string name = "Сводка от " + current_time + ".xlsx";

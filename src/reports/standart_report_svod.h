@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/cell.h"
+#include "reports/counting_variant.h"
 #include "core/table.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_convert.h"
@@ -121,10 +122,10 @@ DfMap status_tables(const Table& df, const std::string& name_column, const std::
 // ("Обучается в школе - a, Домашнее обучение - b, ..., Всего n"), as a table
 // "Показатель", "Значение".
 Table create_value_str_format(const Table& df, const std::string& name_column, const std::string& target_name_column,
-                              int checkbox_expelled);
+                              CountingVariant checkbox_expelled);
 // The same for the state of schooling ("Обучается - s, Адаптированная программа - p, ...").
 Table create_value_str_format_status_educ(const Table& df, const std::string& name_column,
-                                          const std::string& target_name_column, int checkbox_expelled);
+                                          const std::string& target_name_column, CountingVariant checkbox_expelled);
 // Blocks of an event table: for every "Статус_" column, the values with the
 // sum of "Количество_участников". "Наименование_мероприятия" counts as
 // "Статус_Наименование_мероприятия".
@@ -137,13 +138,13 @@ struct SvodkaEvents {
     Table sport, creative, career, other_sphere;  // the sphere tables
 };
 // The sheets of "Сводка": "Основные данные" and the event sheets with rows.
-DfMap build_svodka(const Table& df, int number_of_classes, int checkbox_expelled, const ListItems& list_items,
+DfMap build_svodka(const Table& df, int number_of_classes, CountingVariant checkbox_expelled, const ListItems& list_items,
                    const SvodkaEvents& events);
 // The sheets written with write_df_to_excel, rows whose column A holds
 // "Статус_", "Подсчет_" or "Список_" in orange with a black font.
 xlsx::Workbook svodka_workbook(const DfMap& sheets);
 // Writes "Сводка от {current_time}.xlsx" into `path_end_folder`.
-fs::path write_svodka(const Table& df, int number_of_classes, int checkbox_expelled, const ListItems& list_items,
+fs::path write_svodka(const Table& df, int number_of_classes, CountingVariant checkbox_expelled, const ListItems& list_items,
                       const SvodkaEvents& events, const fs::path& path_end_folder, const std::string& current_time);
 
 // ---- Per-column summary ----

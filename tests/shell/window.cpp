@@ -210,8 +210,9 @@ private slots:
         std::optional<Call> call;
         forms::ScopedTools restore;
         forms::tools().create_standart_report = [&](const std::string& e, const std::string& d, const std::string& p,
-                                                     const std::string& o, int x, const DateTime& t, MessageSink&) {
-            call = Call{e, d, p, o, x, t};
+                                                     const std::string& o, standart_report::CountingVariant x,
+                                                     const DateTime& t, MessageSink&) {
+            call = Call{e, d, p, o, static_cast<int>(x), t};
         };
         button(w, "processing_standart_report")->click();
         QVERIFY(sink.messages.empty());

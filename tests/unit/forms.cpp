@@ -28,9 +28,10 @@ class FakeReport {
 public:
     FakeReport() {
         tools().create_standart_report = [this](const std::string& etalon, const std::string& data,
-                                                 const std::string& egisso, const std::string& end, int expelled,
-                                                 const DateTime& date, MessageSink&) {
-            call = ReportCall{etalon, data, egisso, end, expelled, date};
+                                                 const std::string& egisso, const std::string& end,
+                                                 standart_report::CountingVariant expelled, const DateTime& date,
+                                                 MessageSink&) {
+            call = ReportCall{etalon, data, egisso, end, static_cast<int>(expelled), date};
         };
     }
     std::optional<ReportCall> call;

@@ -58,7 +58,7 @@ struct ReportRun {
         fs::create_directory(out);
     }
     void go(int variant = 0) {
-        create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), variant,
+        create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), static_cast<CountingVariant>(variant),
                                DateTime{2024, 9, 1}, sink);
     }
 };

@@ -54,7 +54,7 @@ TEST(StandartReportRegister, BlankNamesEmptyRowsClassNumberAndLetter) {
                           {{"Телефон", Cell("123")}}, pupil("\u00a0\t")});
     Register reg;
     ErrorTable errors;
-    add_class_to_register(std::move(cw), 2, reg, errors);
+    add_class_to_register(std::move(cw), CountingVariant::All, reg, errors);
     ASSERT_EQ(reg.pupils.rows(), 3u);
     EXPECT_EQ(reg.pupils.name(0), "Класс_буква");
     EXPECT_EQ(reg.pupils.name(1), "Файл");
@@ -92,7 +92,7 @@ TEST(StandartReportRegister, CountingVariantsAndEventsOfDroppedPupils) {
             {{{"ФИО", Cell("Семейная Анна Петровна")}, {"Количество_участников", Cell("1")}}});
         Register reg;
         ErrorTable errors;
-        add_class_to_register(std::move(cw), c.variant, reg, errors);
+        add_class_to_register(std::move(cw), static_cast<CountingVariant>(c.variant), reg, errors);
         EXPECT_EQ(column_texts(reg.pupils, "ФИО"), c.pupils);
         EXPECT_EQ(reg.other_events.rows(), c.joined);
         ASSERT_EQ(errors.table.rows(), c.not_found_row ? 1u : 0u);
@@ -117,7 +117,7 @@ TEST(StandartReportRegister, JoinedRowsThenGroupRowsWithClassValues) {
          {{"ФИО", Cell()}, {"Количество_участников", Cell("2")}}});
     Register reg;
     ErrorTable errors;
-    add_class_to_register(std::move(cw), 2, reg, errors);
+    add_class_to_register(std::move(cw), CountingVariant::All, reg, errors);
     const Table& ev = reg.other_events;
     ASSERT_EQ(ev.rows(), 2u);
     // The event's note is renamed, the pupil's keeps its name.
@@ -144,7 +144,7 @@ TEST(StandartReportRegister, ClassWithoutPupilsIsAnEmptyFile) {
                          {{{"ФИО", Cell("Группа")}}, {{"ФИО", Cell("Отсеянный Петр Петрович")}}});
     Register reg;
     ErrorTable errors;
-    add_class_to_register(std::move(cw), 0, reg, errors);
+    add_class_to_register(std::move(cw), CountingVariant::NoFamilyNoExpelled, reg, errors);
     EXPECT_EQ(reg.pupils.rows(), 0u);
     EXPECT_EQ(reg.number_of_classes, 0);
     ASSERT_EQ(errors.table.rows(), 2u);

@@ -112,7 +112,7 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
         const auto input_before = test::read_bytes(data / u8path("5А.xlsx"));
 
         RecordingSink sink;
-        create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), c.variant,
+        create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), static_cast<CountingVariant>(c.variant),
                                DateTime{2024, 9, 1}, sink);
         ASSERT_FALSE(sink.messages.empty());
         EXPECT_EQ(sink.messages.back().text, "Данные успешно обработаны");
@@ -194,7 +194,7 @@ TEST(StandartReportRun, OutputsOpenInLibreOffice) {
     fs::create_directories(out);
     write_school(ref, data);
     RecordingSink sink;
-    create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), 2, DateTime{2024, 9, 1},
+    create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), CountingVariant::All, DateTime{2024, 9, 1},
                            sink);
     for (const char* prefix : {"Общий файл от ", "Сводка от ", "Ошибки в файлах от "}) {
         SCOPED_TRACE(prefix);

@@ -271,14 +271,14 @@ TEST(Svodka, FormAndStateLinesFollowTheCountingVariant) {
     };
     const Case cases[] = {{0, forms3, states3}, {1, forms5, states3}, {2, forms5, states4}};
     for (const auto& c : cases) {
-        DfMap sheets = build_svodka(df, 3, c.checkbox, {}, {});
+        DfMap sheets = build_svodka(df, 3, static_cast<CountingVariant>(c.checkbox), {}, {});
         const Table& main = sheets.at(0).second;
         EXPECT_EQ(main.at(0, 1), Cell(3));
         EXPECT_EQ(main.at(1, 1), Cell(c.forms)) << c.checkbox;
         EXPECT_EQ(main.at(2, 1), Cell(c.states)) << c.checkbox;
     }
     // Per class the home form is matched as a part of the value.
-    Table per_class = create_value_str_format(df, "Класс_буква", "Статус_Формат_обучения", 0);
+    Table per_class = create_value_str_format(df, "Класс_буква", "Статус_Формат_обучения", CountingVariant::NoFamilyNoExpelled);
     EXPECT_EQ(texts(per_class.col("Показатель")), (V{"5 А", "11 Б", kBadClass}));
     EXPECT_EQ(per_class.at(0, 1),
               Cell("Обучается в школе - 1, Домашнее обучение - 1, Дистанционное образование - 0, Всего 2"));
@@ -292,7 +292,7 @@ TEST(Svodka, WorkbookBlocksEventSheetsAndHighlight) {
     ListItems items = collect_list_items(raw_lists, {"Список_Внеурочная_деятельность"});
 
     // Without event rows only "Основные данные".
-    const fs::path plain = write_svodka(df, 3, 1, items, {}, dir.path(), kTime);
+    const fs::path plain = write_svodka(df, 3, CountingVariant::NoExpelled, items, {}, dir.path(), kTime);
     EXPECT_EQ(path_text(plain.filename()), "Сводка от 10_20_30.xlsx");
     EXPECT_EQ(sheets_of(plain), V{"Основные данные"});
 
@@ -319,7 +319,7 @@ TEST(Svodka, WorkbookBlocksEventSheetsAndHighlight) {
     events.educ.add_row({Cell("999"), Cell("Олимпиада"), Cell(25), Cell("школьный")});
     events.educ.add_row({Cell("11"), Cell("Олимпиада"), Cell(1), Cell("городской")});
     events.sport = events.educ;
-    DfMap sheets = build_svodka(df, 3, 1, items, events);
+    DfMap sheets = build_svodka(df, 3, CountingVariant::NoExpelled, items, events);
     V names;
     for (const auto& s : sheets) names.push_back(s.first);
     EXPECT_EQ(names, (V{"Основные данные", "Образовательные мероприятия", "Спортивные мероприятия"}));
