@@ -163,7 +163,7 @@ void bench_school(std::size_t pupils, const fs::path& root) {
     const double status = bench::seconds_since(t0);
 
     t0 = std::chrono::steady_clock::now();
-    sr::write_svodka(df, 40, 1, lists.items, {}, dir, time);
+    sr::write_svodka(df, 40, sr::CountingVariant::NoExpelled, lists.items, {}, dir, time);
     const double svodka = bench::seconds_since(t0);
 
     t0 = std::chrono::steady_clock::now();
