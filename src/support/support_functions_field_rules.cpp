@@ -1,0 +1,128 @@
+#include "support/support_functions_field_rules.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/dates/dates.h"
+
+namespace veltara::support_functions {
+
+namespace {
+
+std::string date_error(const std::string& value) { return "Ошибка: " + value + ", проверьте  правильность даты"; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "ГГГГ-ММ-ДД" exactly, as an existing date.
+std::optional<DateTime> parse_year_first(std::string_view s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!is_digit(s[i])) return std::nullopt;
+    auto num = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
+        return v;
+    };
+    const DateTime d{num(0, 4), num(5, 2), num(8, 2)};
+    if (!d.valid()) return std::nullopt;
+    return d;
+}
+
+// Exactly eight ASCII digits anywhere in the text, read as ДДММГГГГ.
+std::optional<DateTime> parse_eight_digits(std::string_view s) {
+    std::string digits;
+    for (char c : s)
+        if (is_digit(c)) digits += c;
+    if (digits.size() != 8) return std::nullopt;
+    auto num = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (digits[i] - '0');
+        return v;
+    };
+    const DateTime d{num(4, 4), num(2, 2), num(0, 2)};
+    if (!d.valid()) return std::nullopt;
+    return d;
+}
+
+struct WordLetters {
+    std::string word;
+    std::vector<std::string> cyrillic;
+    std::vector<std::string> latin;
+};
+
+bool is_cyrillic_letter(UChar32 c) { return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451; }
+bool is_latin_letter(UChar32 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_word_char(UChar32 c) { return c == '_' || u_isalnum(c) || u_hasBinaryProperty(c, UCHAR_ALPHABETIC); }
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string describe_mixed(const WordLetters& w) {
+    std::string out = "Ошибка: в слове " + w.word;
+    if (w.cyrillic.size() > w.latin.size()) return out + " найдены английские буквы: " + join(w.latin, ",");
+    if (w.latin.size() > w.cyrillic.size()) return out + " найдены русские буквы: " + join(w.cyrillic, ",");
+    return out + " найдены русские буквы: " + join(w.cyrillic, ",") + " и английские буквы: " + join(w.latin, ";");
+}
+
+}  // namespace
+
+std::string apply_date_rule(const std::string& value, const DateTime& today, const DateRule& rule) {
+    if (is_error_text(value)) return value;
+    std::optional<DateTime> date = dates::parse_iso_datetime(value);
+    if (!date) {
+        if (dates::is_ddmmyyyy_form(value)) {
+            date = dates::parse_ddmmyyyy(value);
+            if (!date) return date_error(value);
+        } else if (rule.year_first_form && (date = parse_year_first(value))) {
+        } else {
+            date = parse_eight_digits(value);
+            if (!date) return date_error(value);
+        }
+    }
+    if (date->year < 1000)
+        return rule.unwritable_text ? "Ошибка: Не удалось конвертировать " + value + " в формат ДД.ММ.ГГГГ"
+                                    : date_error(value);
+    const std::string text = date->ddmmyyyy();
+    if (rule.not_after_today && date->date_only() > today.date_only())
+        return "Ошибка: " + text + ", превышает текущую дату. Проверьте значение или системное время на компьютере";
+    return text;
+}
+
+std::optional<std::string> find_mixing_alphabets(std::string_view text) {
+    std::vector<std::string> mixed;
+    WordLetters w;
+    auto close_word = [&] {
+        if (!w.cyrillic.empty() && !w.latin.empty()) mixed.push_back(describe_mixed(w));
+        w = WordLetters{};
+    };
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const auto n = static_cast<int32_t>(text.size());
+    int32_t i = 0;
+    while (i < n) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        if (c < 0 || !is_word_char(c)) {
+            close_word();
+            continue;
+        }
+        const std::string_view ch = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+        w.word += ch;
+        if (is_cyrillic_letter(c)) w.cyrillic.emplace_back(ch);
+        else if (is_latin_letter(c)) w.latin.emplace_back(ch);
+    }
+    close_word();
+    if (mixed.empty()) return std::nullopt;
+    return "Ошибка: в тексте " + std::string(text) + " найдено смешение русского и английского: " + join(mixed, "; ");
+}
+
+}  // namespace veltara::support_functions

@@ -1,0 +1,50 @@
+// Value rules shared by the cleaning tools (the ЕГИССО preparation and the
+// list preparation): the date rule and the rule that finds words mixing
+// Russian and Latin letters. Pure functions of their text; they never throw.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/cell.h"
+
+namespace veltara::support_functions {
+
+// The word every error text of the cleaning tools holds.
+inline constexpr std::string_view kErrorWord = "Ошибка";
+inline bool is_error_text(std::string_view text) { return text.find(kErrorWord) != std::string_view::npos; }
+
+struct DateRule {
+    // Also read "YYYY-MM-DD" (year first, hyphens) before falling back to the digits.
+    bool year_first_form = false;
+    // A date after `today` is an error.
+    bool not_after_today = true;
+    // A date before the year 1000 has no four-digit year: true gives it the
+    // text "Ошибка: Не удалось конвертировать {value} в формат ДД.ММ.ГГГГ",
+    // false the text of a date that cannot be read.
+    bool unwritable_text = false;
+};
+
+// The date rule on a text: an error text stays as it is; "YYYY-MM-DD HH:MM:SS"
+// (a date cell read as text) is that date; "ДД.ММ.ГГГГ" exactly is read day
+// first; with `year_first_form` "ГГГГ-ММ-ДД" exactly is read year first;
+// otherwise all digits of the text, when there are exactly 8, are read as
+// two of day, two of month and four of year. The date is given back as
+// "ДД.ММ.ГГГГ". A text that gives no existing date becomes
+// "Ошибка: {value}, проверьте  правильность даты"; a date after today (with
+// `not_after_today`) "Ошибка: {ДД.ММ.ГГГГ}, превышает текущую дату. Проверьте
+// значение или системное время на компьютере".
+std::string apply_date_rule(const std::string& value, const DateTime& today, const DateRule& rule);
+
+// The mixed-alphabet rule. The text is split into words at every character
+// that is not a letter, a digit or "_"; a word holding both Cyrillic letters
+// (а-я, А-Я, ё, Ё) and Latin letters (a-z, A-Z) is mixed. Gives nothing when no
+// word is mixed, else "Ошибка: в тексте {text} найдено смешение русского и
+// английского: " and the description of every mixed word joined by "; ":
+// "Ошибка: в слове {word} найдены английские буквы: a,b" (more Cyrillic),
+// "... найдены русские буквы: а,б" (more Latin), or "... найдены русские
+// буквы: а,б и английские буквы: a;b" (as many of each).
+std::optional<std::string> find_mixing_alphabets(std::string_view text);
+
+}  // namespace veltara::support_functions
