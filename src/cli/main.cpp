@@ -11,9 +11,10 @@
 //
 // Ctrl+C (SIGINT) and SIGTERM ask the run to stop at its next file or
 // document boundary; it prints the cancelled-run box and exits with 130,
-// leaving no half-written file. Should the run not reach a boundary within two
-// seconds (a large workbook being compressed), or on a second signal, the
-// half-written files are removed and the program ends at once, also with 130.
+// leaving no half-written file. Should the run not reach a boundary within 1.5
+// seconds (a large workbook being compressed, which cannot be interrupted), or
+// on a second signal, the cancelled-run box is printed, the half-written files
+// are removed and the program ends at once, also with 130.
 //
 // Exit status: 0 when no error box was shown, 1 when one was, 2 for a usage
 // error, 130 when the run was cancelled.
@@ -48,7 +49,7 @@ constexpr int kExitCancelled = 130;
 
 // How long a cancelled run may take to reach its next boundary before the
 // program ends without it.
-constexpr auto kCancelGrace = std::chrono::seconds(2);
+constexpr auto kCancelGrace = std::chrono::milliseconds(1500);
 
 // JSON string contents: quotes, backslashes and control characters escaped;
 // UTF-8 kept as it is, and any byte that is no part of valid UTF-8 replaced
