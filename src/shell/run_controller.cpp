@@ -76,7 +76,6 @@ bool RunController::start(const forms::Descriptor& d, const forms::Values& value
     const auto folder = values.find(d.result_folder);
     result_folder_ = folder != values.end() && folder->second ? QString::fromStdString(*folder->second) : QString();
     sink_->reset();
-    emit run_started(QString::fromStdString(d.command));
     worker_ = std::thread([this, d, values] {
         const forms::RunOutcome outcome = forms::run_handler(d, values, *sink_);
         QMetaObject::invokeMethod(this, [this, outcome] { finish(outcome); }, Qt::QueuedConnection);

@@ -34,7 +34,6 @@ public:
     void cancel();
 
 signals:
-    void run_started(const QString& command);
     void progress_total(qulonglong total);
     void progress_line(const QString& line);
     // `outputs`: the files the run finished; `result_folder`: the path its

@@ -80,6 +80,20 @@ void write_school(const fs::path& ref, const fs::path& data) {
                       {}, {});
 }
 
+// The school in a folder of its own: the reference, the data folder and an
+// empty result folder.
+struct School {
+    School() {
+        fs::create_directories(data);
+        fs::create_directories(out);
+        write_school(ref, data);
+    }
+    test::TempDir dir;
+    fs::path ref = dir / "Эталон.xlsx";
+    fs::path data = dir / "data";
+    fs::path out = dir / "out";
+};
+
 }  // namespace
 
 TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
@@ -102,13 +116,8 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variant);
-        test::TempDir dir;
-        auto ref = dir / "Эталон.xlsx";
-        auto data = dir / "data";
-        auto out = dir / "out";
-        fs::create_directories(data);
-        fs::create_directories(out);
-        write_school(ref, data);
+        const School school;
+        const fs::path &ref = school.ref, &data = school.data, &out = school.out;
         const auto input_before = test::read_bytes(data / u8path("5А.xlsx"));
 
         RecordingSink sink;
@@ -186,19 +195,14 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
 
 TEST(StandartReportRun, OutputsOpenInLibreOffice) {
     if (!test::have_soffice()) GTEST_SKIP() << "LibreOffice is not installed";
-    test::TempDir dir;
-    auto ref = dir / "Эталон.xlsx";
-    auto data = dir / "data";
-    auto out = dir / "out";
-    fs::create_directories(data);
-    fs::create_directories(out);
-    write_school(ref, data);
+    const School school;
+    const fs::path &ref = school.ref, &data = school.data, &out = school.out;
     RecordingSink sink;
     create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), CountingVariant::All, DateTime{2024, 9, 1},
                            sink);
     for (const char* prefix : {"Общий файл от ", "Сводка от ", "Ошибки в файлах от "}) {
         SCOPED_TRACE(prefix);
-        auto csv = test::soffice_convert(out / u8path(with_prefix(out, prefix)), "csv", dir.path());
+        auto csv = test::soffice_convert(out / u8path(with_prefix(out, prefix)), "csv", school.dir.path());
         EXPECT_FALSE(csv.empty());
     }
 }
@@ -206,13 +210,8 @@ TEST(StandartReportRun, OutputsOpenInLibreOffice) {
 // Every class workbook is a progress step; a cancel request stops the report
 // between two of them, before any output.
 TEST(StandartReportRun, ProgressAndCancelBetweenClassFiles) {
-    test::TempDir dir;
-    auto ref = dir / "Эталон.xlsx";
-    auto data = dir / "data";
-    auto out = dir / "out";
-    fs::create_directories(data);
-    fs::create_directories(out);
-    write_school(ref, data);
+    const School school;
+    const fs::path &ref = school.ref, &data = school.data, &out = school.out;
     test::write_bytes(data / "заметки.txt", "не рабочая книга");
 
     RecordingSink done;
