@@ -36,6 +36,7 @@ public:
         changed_.wait(lock, [&] { return *closed || abandoned_; });
     }
     void progress(const std::string& line) override {
+        MessageSink::progress(line);  // the console keeps its lines too
         const QString text = QString::fromStdString(line);
         QMetaObject::invokeMethod(owner_, [o = owner_, text] { emit o->progress_line(text); }, Qt::QueuedConnection);
     }
