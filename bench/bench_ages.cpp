@@ -106,13 +106,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
         Table copy = reg;
         auto t0 = std::chrono::steady_clock::now();
-        auto out = processing_date::proccessing_date(reference, "Дата_рождения", std::move(copy), dir, 0, sink);
+        auto out = processing_date::proccessing_date(reference, "Дата_рождения", std::move(copy), dir, false, sink);
         best_columns = std::min(best_columns, bench::seconds_since(t0));
         if (!out) return 1;
 
         copy = reg;
         t0 = std::chrono::steady_clock::now();
-        out = processing_date::proccessing_date(reference, "Дата_рождения", std::move(copy), dir, 1, sink);
+        out = processing_date::proccessing_date(reference, "Дата_рождения", std::move(copy), dir, true, sink);
         best_with_summary = std::min(best_with_summary, bench::seconds_since(t0));
         if (!out) return 1;
     }

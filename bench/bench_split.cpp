@@ -50,12 +50,13 @@ struct Result {
 };
 
 Result run_split(const fs::path& input, const fs::path& out, int variant) {
+    const auto split_variant = variant == 0 ? split_table::SplitVariant::OneWorkbook : split_table::SplitVariant::SeparateFiles;
     fs::remove_all(out);
     fs::create_directories(out);
     reset_peak_rss();
     RecordingSink sink;
     auto t0 = std::chrono::steady_clock::now();
-    split_table::split_table(path_text(input), 3, variant, path_text(out), sink);
+    split_table::split_table(path_text(input), 3, split_variant, path_text(out), sink);
     Result r{bench::seconds_since(t0), bench::peak_rss_mib()};
     if (sink.messages.size() != 1 || sink.messages[0].text != split_table::kSuccessMessage) {
         std::fprintf(stderr, "split failed: %s\n", sink.messages.empty() ? "no message" : sink.messages[0].text.c_str());

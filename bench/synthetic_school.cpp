@@ -344,4 +344,55 @@ void write_synthetic_school(const std::filesystem::path& folder, std::size_t cla
     }
 }
 
+// A filled-in form: a merged title, a framed bold header on a fill, numbers
+// with formats, a formula column, a comment, a link, set heights and widths,
+// frozen header.
+void write_styled_form(const std::filesystem::path& file, std::size_t rows, std::size_t seed) {
+    xlsx::Workbook wb(false);
+    xlsx::CellStyle title;
+    title.bold = true;
+    title.font_size = 14;
+    title.halign = xlsx::HAlign::Center;
+    xlsx::CellStyle head;
+    head.bold = true;
+    head.fill_color = 0xDDEBF7;
+    head.wrap = true;
+    head.left.style = head.right.style = head.top.style = head.bottom.style = xlsx::BorderStyle::Thin;
+    xlsx::CellStyle money = head;
+    money.bold = false;
+    money.fill_color.reset();
+    money.num_format = "#,##0.00";
+    xlsx::CellStyle text = money;
+    text.num_format.clear();
+    const xlsx::StyleId s_title = wb.add_style(title), s_head = wb.add_style(head), s_money = wb.add_style(money),
+                        s_text = wb.add_style(text);
+    for (int n = 1; n <= 3; ++n) {
+        xlsx::Sheet& s = wb.add_sheet("Лист" + std::to_string(n));
+        s.set(0, 0, Cell("Отчет класса " + std::to_string(seed % 11 + 1) + "А, лист " + std::to_string(n)), s_title);
+        s.add_merged_range(xlsx::MergedRange{0, 0, 0, 7});
+        s.set_row_options(0, xlsx::RowOptions{24.0, false, 0, false});
+        const char* header[] = {"ФИО", "Класс", "Сумма", "Доплата", "Итого", "Примечание", "Телефон", "Адрес"};
+        for (std::size_t c = 0; c < 8; ++c) s.set(1, c, Cell(header[c]), s_head);
+        for (std::size_t r = 2; r < rows + 2; ++r) {
+            s.set(r, 0, Cell("Иванов Иван Иванович " + std::to_string(r)), s_text);
+            s.set(r, 1, Cell(std::to_string(1 + r % 11) + "А"), s_text);
+            s.set(r, 2, Cell(static_cast<double>(1000 + r * 7 % 500)), s_money);
+            s.set(r, 3, Cell(static_cast<double>(r % 100)), s_money);
+            s.set_formula(r, 4, "C" + std::to_string(r + 1) + "+D" + std::to_string(r + 1),
+                          Cell(static_cast<double>(1000 + r * 7 % 500 + r % 100)), s_money);
+            if (r % 5 == 0) s.set(r, 5, Cell("примечание"), s_text);
+            s.set(r, 6, Cell(79000000000.0 + static_cast<double>(r)), s_text);
+            s.set(r, 7, Cell("г. Город, ул. Улица, д. " + std::to_string(r % 300)), s_text);
+        }
+        s.set_comment(1, 0, xlsx::Comment{"Завуч", "Проверить список"});
+        s.set_hyperlink(2, 7, xlsx::Hyperlink{"https://example.org/", "", ""});
+        s.add_column_options(xlsx::ColumnOptions{0, 0, 32.0, false, 0, false});
+        s.add_column_options(xlsx::ColumnOptions{1, 6, 12.0, false, 0, false});
+        s.add_column_options(xlsx::ColumnOptions{7, 7, 40.0, false, 0, false});
+        s.set_frozen_panes(xlsx::FrozenPanes{2, 1, 2, 1});
+        s.set_tab_color(0x70AD47);
+    }
+    wb.save(file);
+}
+
 }  // namespace veltara::bench

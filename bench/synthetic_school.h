@@ -20,4 +20,9 @@ void write_synthetic_list(const std::filesystem::path& file, std::size_t rows, s
 void write_synthetic_school(const std::filesystem::path& folder, std::size_t classes, std::size_t pupils_per_class,
                             std::size_t events_per_pupil);
 
+// A filled-in form of three styled sheets of `rows` rows each: a merged title,
+// a framed bold header on a fill, numbers with formats, a formula column, a
+// comment, a link, set heights and widths, a frozen header. `seed` varies the title.
+void write_styled_form(const std::filesystem::path& file, std::size_t rows, std::size_t seed);
+
 }  // namespace veltara::bench

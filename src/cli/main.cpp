@@ -4,20 +4,39 @@
 //
 // COMMAND is the tool operation a tab calls, each PARAM one of its parameters
 // with the value the tab would pass (paths, radio values, "Yes"/"No", entry
-// texts as typed). The tab's own checks run first, then the tool. Every
-// message box goes to stdout, progress lines to stderr. Exit status: 0 when no
-// error box was shown, 1 when one was, 2 for a usage error.
+// texts as typed). Commands, parameters and checks come from the tabs'
+// descriptors: the tab's own checks run first, then the tool. Every message
+// box goes to stdout, progress lines to stderr ("12 / 300 name" where the
+// tool said how many steps lie ahead).
+//
+// Ctrl+C (SIGINT) and SIGTERM ask the run to stop at its next file or
+// document boundary; it prints the cancelled-run box and exits with 130,
+// leaving no half-written file. Should the run not reach a boundary within 1.5
+// seconds (a large workbook being compressed, which cannot be interrupted), or
+// on a second signal, the cancelled-run box is printed, the half-written files
+// are removed and the program ends at once, also with 130.
+//
+// Exit status: 0 when no error box was shown, 1 when one was, 2 for a usage
+// error, 130 when the run was cancelled.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/folders.h"
 #include "core/messages.h"
-#include "forms/registry.h"
+#include "forms/descriptor.h"
 
 namespace {
 
@@ -26,6 +45,11 @@ using namespace veltara;
 constexpr int kExitOk = 0;
 constexpr int kExitErrorShown = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitCancelled = 130;
+
+// How long a cancelled run may take to reach its next boundary before the
+// program ends without it.
+constexpr auto kCancelGrace = std::chrono::milliseconds(1500);
 
 // JSON string contents: quotes, backslashes and control characters escaped;
 // UTF-8 kept as it is, and any byte that is no part of valid UTF-8 replaced
@@ -87,6 +111,8 @@ class CliSink : public MessageSink {
 public:
     explicit CliSink(bool json) : json_(json) {}
     void show(MessageKind kind, const std::string& title, const std::string& text) override {
+        std::lock_guard lock(out_);
+        if (stopped_) return;
         if (kind == MessageKind::Error) error_shown_ = true;
         std::string line;
         if (json_) {
@@ -99,12 +125,104 @@ public:
         std::fputc('\n', stdout);
         std::fflush(stdout);
     }
+    void progress_total(std::size_t total) override {
+        std::lock_guard lock(out_);
+        total_ = total;
+        done_ = 0;
+    }
+    void progress(const std::string& line) override {
+        std::lock_guard lock(out_);
+        if (stopped_) return;
+        if (total_ > 0) std::fprintf(stderr, "%zu / %zu %s\n", ++done_, total_, line.c_str());
+        else std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+    // The last box of a run that ends without reaching its boundary; nothing
+    // the run shows after it is printed.
+    void show_last(const std::string& text) {
+        show(MessageKind::Info, kTitle, text);
+        std::lock_guard lock(out_);
+        stopped_ = true;
+    }
     bool error_shown() const { return error_shown_; }
 
 private:
+    std::mutex out_;
     bool json_;
     bool error_shown_ = false;
+    bool stopped_ = false;
+    std::size_t total_ = 0;
+    std::size_t done_ = 0;
 };
+
+// The sink of the run in progress, for the signal handler.
+std::atomic<MessageSink*> g_running{nullptr};
+std::atomic<int> g_signals{0};
+static_assert(std::atomic<MessageSink*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+// Only lock-free atomics are touched here: that is all a signal handler may do.
+extern "C" void on_stop_signal(int) {
+    g_signals.fetch_add(1, std::memory_order_relaxed);
+    if (MessageSink* sink = g_running.load(std::memory_order_relaxed)) sink->request_cancel();
+}
+
+// Runs the handler of `d` with SIGINT and SIGTERM asking it to stop. A run
+// that does not stop in time is left behind: its half-written files are
+// removed and the program ends here.
+forms::RunOutcome run_stoppable(const forms::Descriptor& d, const forms::Values& values, CliSink& sink) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::optional<std::chrono::steady_clock::time_point> asked;
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(50), [&] { return done; })) {
+            const int signals = g_signals.load(std::memory_order_relaxed);
+            if (signals == 0) continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (!asked) asked = now;
+            if (signals < 2 && now - *asked < kCancelGrace) continue;
+            sink.show_last(forms::cancelled_text(d, values, sink.finished_outputs()));
+            remove_pending_files();
+            error_log::shutdown();
+            std::fflush(nullptr);
+            std::_Exit(kExitCancelled);
+        }
+    });
+
+    g_signals.store(0);
+    g_running.store(&sink);
+    auto* previous_int = std::signal(SIGINT, on_stop_signal);
+    auto* previous_term = std::signal(SIGTERM, on_stop_signal);
+    const forms::RunOutcome outcome = forms::run_handler(d, values, sink);
+    std::signal(SIGINT, previous_int);
+    std::signal(SIGTERM, previous_term);
+    g_running.store(nullptr);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    watchdog.join();
+    return outcome;
+}
+
+// One parameter's line of the usage text.
+std::string usage_line(const forms::Param& p) {
+    std::string line = "    --" + p.name + " <" + forms::kind_label(p.kind) + ">  ";
+    std::string help = p.help.empty() ? p.caption : p.help;
+    for (auto& ch : help)
+        if (ch == '\n') ch = ' ';
+    line += help;
+    if (p.kind == forms::ParamKind::Radio) {
+        line += ":";
+        for (std::size_t i = 0; i < p.options.size(); ++i)
+            line += (i ? "; " : " ") + std::to_string(i) + " - " + p.options[i];
+    }
+    if (p.kind == forms::ParamKind::Check) line += " (Yes или No)";
+    if (p.initial && !p.initial->empty()) line += " [по умолчанию: " + *p.initial + "]";
+    return line + "\n";
+}
 
 void print_usage(std::FILE* to) {
     std::string u =
@@ -114,19 +232,17 @@ void print_usage(std::FILE* to) {
         "Runs the tool of one tab with the checks of that tab. Message boxes go to\n"
         "stdout (with --json one JSON object a line: kind, title, text), progress\n"
         "lines to stderr. An omitted path counts as never chosen. --PARAM=VALUE\n"
-        "is accepted too. Exit status: 0 no error box, 1 an error box, 2 usage error.\n"
+        "is accepted too. Ctrl+C stops the run at its next file. Exit status: 0 no\n"
+        "error box, 1 an error box, 2 usage error, 130 cancelled.\n"
         "\n"
         "commands:\n";
-    for (const auto& c : forms::commands()) {
-        std::string caption = c.caption;
+    for (const auto& d : forms::descriptors()) {
+        std::string caption = d.caption;
         for (auto& ch : caption)
             if (ch == '\n') ch = ' ';
-        u += "  " + c.name + "  (" + caption + ")\n";
-        for (const auto& p : c.params) {
-            u += "    --" + p.name + " <" + forms::kind_label(p.kind) + ">  " + p.description;
-            if (p.initial && !p.initial->empty()) u += " [по умолчанию: " + *p.initial + "]";
-            u += "\n";
-        }
+        u += "  " + d.command + "  (" + caption + ")\n";
+        for (const auto& p : d.steps)
+            if (p.kind != forms::ParamKind::Label) u += usage_line(p);
     }
     std::fwrite(u.data(), 1, u.size(), to);
 }
@@ -137,13 +253,10 @@ int usage_error(const std::string& what) {
     return kExitUsage;
 }
 
-bool is_option_of(const forms::Command& command, std::string_view arg) {
+bool is_option_of(const forms::Descriptor& d, std::string_view arg) {
     if (arg.substr(0, 2) != "--") return false;
     arg.remove_prefix(2);
-    if (arg == "json") return true;
-    for (const auto& p : command.params)
-        if (p.name == arg) return true;
-    return false;
+    return arg == "json" || d.param(arg) != nullptr;
 }
 
 }  // namespace
@@ -156,7 +269,7 @@ int main(int argc, char** argv) {
         print_usage(stdout);
         return kExitOk;
     }
-    const forms::Command* command = forms::find_command(args[0]);
+    const forms::Descriptor* command = forms::find_descriptor(args[0]);
     if (!command) return usage_error("unknown command \"" + args[0] + "\"");
 
     bool json = false;
@@ -187,6 +300,7 @@ int main(int argc, char** argv) {
     if (auto err = forms::collect_values(*command, given, values)) return usage_error(*err);
 
     CliSink sink(json);
-    forms::run_command(*command, values, sink);
+    const forms::RunOutcome outcome = run_stoppable(*command, values, sink);
+    if (outcome == forms::RunOutcome::Cancelled) return kExitCancelled;
     return sink.error_shown() ? kExitErrorShown : kExitOk;
 }

@@ -1,6 +1,9 @@
 #include "core/folders.h"
 
+#include <algorithm>
 #include <deque>
+#include <mutex>
+#include <system_error>
 
 namespace veltara {
 
@@ -52,6 +55,37 @@ std::vector<fs::path> walk_folder(const fs::path& folder) {
         pending.insert(pending.begin(), subdirs.begin(), subdirs.end());
     }
     return out;
+}
+
+namespace {
+
+std::mutex g_pending_mutex;
+
+std::vector<fs::path>& pending_files() {
+    static std::vector<fs::path> files;
+    return files;
+}
+
+}  // namespace
+
+PendingFile::PendingFile(fs::path temp) : temp_(std::move(temp)) {
+    std::lock_guard lock(g_pending_mutex);
+    pending_files().push_back(temp_);
+}
+
+PendingFile::~PendingFile() {
+    std::lock_guard lock(g_pending_mutex);
+    auto& files = pending_files();
+    if (auto it = std::find(files.begin(), files.end(), temp_); it != files.end()) files.erase(it);
+}
+
+void remove_pending_files() {
+    std::lock_guard lock(g_pending_mutex);
+    for (const auto& f : pending_files()) {
+        std::error_code ec;
+        fs::remove(f, ec);
+    }
+    pending_files().clear();
 }
 
 }  // namespace veltara

@@ -28,4 +28,22 @@ std::vector<fs::path> list_folder(const fs::path& folder);
 // unreadable sub-folders are passed over.
 std::vector<fs::path> walk_folder(const fs::path& folder);
 
+// A file being written under a temporary name: known from construction until
+// destruction (when it has been renamed into place or removed), so that a
+// process that must end at once, without unwinding (a command-line run stopped
+// while a save cannot be interrupted), can remove what is half-written.
+class PendingFile {
+public:
+    explicit PendingFile(fs::path temp);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+private:
+    fs::path temp_;
+};
+
+// Removes every file still pending; the process ends right after.
+void remove_pending_files();
+
 }  // namespace veltara

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,10 +32,13 @@ inline constexpr const char* kTitle = "Вельтара Школьная отч�
 class MessageSink {
 public:
     MessageSink() = default;
-    MessageSink(const MessageSink& o) : cancel_(o.cancel_requested()), outputs_(o.outputs_) {}
+    MessageSink(const MessageSink& o) : cancel_(o.cancel_requested()), outputs_(o.finished_outputs()) {}
     MessageSink& operator=(const MessageSink& o) {
+        if (this == &o) return *this;
         cancel_.store(o.cancel_requested());
-        outputs_ = o.outputs_;
+        auto outputs = o.finished_outputs();
+        std::lock_guard lock(outputs_mutex_);
+        outputs_ = std::move(outputs);
         return *this;
     }
     virtual ~MessageSink() = default;
@@ -44,16 +48,25 @@ public:
     // How many progress steps the run will report from here on; 0: unknown.
     virtual void progress_total(std::size_t total);
     // An output the run has finished (a whole file or folder), for the
-    // cancelled-run box and the "open the result folder" button.
-    void output_written(const std::string& path) { outputs_.push_back(path); }
-    const std::vector<std::string>& finished_outputs() const { return outputs_; }
+    // cancelled-run box and the "open the result folder" button. Thread-safe:
+    // workbooks saved in the background report themselves from their thread.
+    void output_written(const std::string& path) {
+        std::lock_guard lock(outputs_mutex_);
+        outputs_.push_back(path);
+    }
+    std::vector<std::string> finished_outputs() const {
+        std::lock_guard lock(outputs_mutex_);
+        return outputs_;
+    }
 
-    // The user asked the run to stop. Thread-safe.
+    // The user asked the run to stop. Thread-safe; request_cancel() only
+    // stores a lock-free flag, so a signal handler may call it.
     bool cancel_requested() const { return cancel_.load(std::memory_order_relaxed); }
     void request_cancel() { cancel_.store(true, std::memory_order_relaxed); }
     // Clears the cancel request and the finished outputs before a run.
     void begin_run() {
         cancel_.store(false, std::memory_order_relaxed);
+        std::lock_guard lock(outputs_mutex_);
         outputs_.clear();
     }
     // Throws RunCancelled when the user asked the run to stop.
@@ -64,7 +77,9 @@ public:
     void info(const std::string& text, const std::string& title = kTitle) { show(MessageKind::Info, title, text); }
 
 private:
+    static_assert(std::atomic<bool>::is_always_lock_free, "the cancel flag is set from signal handlers");
     std::atomic<bool> cancel_{false};
+    mutable std::mutex outputs_mutex_;
     std::vector<std::string> outputs_;
 };
 

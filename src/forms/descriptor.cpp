@@ -1,10 +1,10 @@
 #include "forms/descriptor.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/error_log.h"
-#include "forms/standart_report_form.h"
-#include "forms/table_forms.h"
+#include "core/folders.h"
 
 namespace veltara::forms {
 
@@ -61,6 +61,22 @@ std::optional<std::string> apply_check(const Check& c, Form& form) {
         case Check::Kind::Custom: return c.custom ? c.custom(form) : std::nullopt;
     }
     return std::nullopt;
+}
+
+// The finished outputs as the cancelled-run box names them: relative to the
+// result folder where they lie within it.
+std::vector<std::string> outputs_in_result_folder(const Descriptor& d, const Values& values,
+                                                  const std::vector<std::string>& outputs) {
+    const auto it = values.find(d.result_folder);
+    if (d.result_folder.empty() || it == values.end() || !it->second || it->second->empty()) return outputs;
+    const fs::path folder = u8path(*it->second);
+    std::vector<std::string> shown;
+    for (const auto& o : outputs) {
+        const fs::path relative = u8path(o).lexically_relative(folder);
+        const bool inside = !relative.empty() && *relative.begin() != "..";
+        shown.push_back(inside ? path_text(relative) : o);
+    }
+    return shown;
 }
 
 }  // namespace
@@ -145,6 +161,10 @@ std::string cancelled_text(const std::vector<std::string>& finished_outputs) {
     return text;
 }
 
+std::string cancelled_text(const Descriptor& d, const Values& values, const std::vector<std::string>& finished_outputs) {
+    return cancelled_text(outputs_in_result_folder(d, values, finished_outputs));
+}
+
 RunOutcome run_handler(const Descriptor& d, const Values& values, MessageSink& sink) {
     sink.begin_run();
     try {
@@ -161,7 +181,7 @@ RunOutcome run_handler(const Descriptor& d, const Values& values, MessageSink& s
         d.run(form, sink);
         return RunOutcome::Done;
     } catch (const RunCancelled&) {
-        sink.info(cancelled_text(sink.finished_outputs()));
+        sink.info(cancelled_text(d, values, sink.finished_outputs()));
         return RunOutcome::Cancelled;
     } catch (const std::exception& e) {
         VELTARA_LOG_EXCEPTION(e);

@@ -7,7 +7,8 @@
 // parsing from it; tests replace `run` to see what a handler passes.
 //
 // Adding a tool: its module, one descriptor function (forms/<module>_form.cpp)
-// listed in forms/registry.cpp in tab order, and its tests.
+// declared in forms/tool_descriptors.h and listed in forms/tabs.cpp, and its
+// tests. Nothing in the window or the command line changes.
 #pragma once
 
 #include <cstddef>
@@ -138,6 +139,13 @@ struct Descriptor {
     const Param* param(std::string_view name) const;
 };
 
+// The tool operation a descriptor's run calls, given to its descriptor
+// function: the real tool by default, a recorder in the tests that look at
+// what the handler passes.
+//     Descriptor split_table_descriptor(Tool<decltype(split_table::split_table)> tool = split_table::split_table);
+template <class Signature>
+using Tool = std::function<Signature>;
+
 // The tool tabs in tab order.
 const std::vector<Descriptor>& descriptors();
 const Descriptor* find_descriptor(std::string_view command);
@@ -164,5 +172,8 @@ RunOutcome run_handler(const Descriptor& d, const Values& values, MessageSink& s
 
 // Text of the box after a cancelled run.
 std::string cancelled_text(const std::vector<std::string>& finished_outputs);
+// The same for a run of `d`, the outputs named relative to its result folder
+// where they lie within it (the box run_handler shows).
+std::string cancelled_text(const Descriptor& d, const Values& values, const std::vector<std::string>& finished_outputs);
 
 }  // namespace veltara::forms

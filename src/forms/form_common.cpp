@@ -1,14 +1,42 @@
 #include "forms/form_common.h"
 
-#include <exception>
+#include <limits>
+#include <string_view>
 
-#include "core/error_log.h"
+#include "core/text.h"
+#include "platform/dates/dates.h"
 
 namespace veltara::forms {
 
 FolderCheck same_folder(const PathVar& source, const PathVar& result) {
     if (never_chosen(source) || never_chosen(result)) return FolderCheck::NotChosen;
     return *source == *result ? FolderCheck::Same : FolderCheck::Ok;
+}
+
+std::optional<DateTime> read_report_date(const std::string& text, const DateTime& now) {
+    if (text.empty()) return now;
+    return dates::read_reference_date(text, now);
+}
+
+std::optional<std::int64_t> read_whole_number(const std::string& text) {
+    const std::string_view t = text::trim_ascii_blank(text);
+    const std::size_t start = static_cast<std::size_t>(t.data() - text.data());
+    std::size_t i = start, end = start + t.size();
+    bool negative = false;
+    if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == end) return std::nullopt;
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    std::int64_t value = 0;
+    bool overflow = false;
+    for (; i < end; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        const int d = c - '0';
+        if (!overflow && value > (kMax - d) / 10) overflow = true;
+        if (!overflow) value = value * 10 + d;
+    }
+    if (overflow) return negative ? std::numeric_limits<std::int64_t>::min() : kMax;
+    return negative ? -value : value;
 }
 
 WindowGeometry set_window_size(int screen_width, int screen_height) {
@@ -35,20 +63,6 @@ std::string unexpected_failure_text(const std::string& what) {
     text += what.empty() ? std::string("причина неизвестна") : what;
     text += "\nПодробности записаны в файл error.log. Проверьте выбранные файлы и попробуйте снова.";
     return text;
-}
-
-bool run_guarded(MessageSink& sink, const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const std::exception& e) {
-        VELTARA_LOG_EXCEPTION(e);
-        sink.error(unexpected_failure_text(e.what()));
-    } catch (...) {
-        ::veltara::error_log::log_unknown(::veltara::error_log::module_of(__FILE__), __func__, __LINE__);
-        sink.error(unexpected_failure_text(""));
-    }
-    return false;
 }
 
 }  // namespace veltara::forms

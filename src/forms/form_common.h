@@ -1,12 +1,13 @@
-// What every tab form shares: path variables, check values, the folder check,
-// the messages of the form checks, the window geometry, and the guard that
-// turns an unexpected failure into a message box.
+// What every tab form shares: path variables, check values, the readers of
+// dates and whole numbers typed into entries, the folder check, the messages
+// of the form checks and the window geometry.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "core/cell.h"
 #include "core/messages.h"
 
 namespace veltara::forms {
@@ -28,6 +29,18 @@ inline constexpr const char* kNo = "No";
 inline constexpr const char* kDateMessage =
     "Введено некорректное значение даты.\nВведите дату в формате: ДД.ММ.ГГГГ например 14.06.2024";
 inline constexpr const char* kSameFolderMessage = "Выберите разные папки в качестве исходной и конечной";
+// The choose-message of the tabs whose tool takes data files and a result folder.
+inline constexpr const char* kChooseFilesMessage = "Выберите файлы с данными и папку куда будет генерироваться файл";
+
+// The reference date of the report tabs: the current date and time for an
+// empty entry, otherwise the first ДД.ММ.ГГГГ in the text; nullopt when the
+// text holds no readable date.
+std::optional<DateTime> read_report_date(const std::string& text, const DateTime& now);
+
+// A whole number as an entry holds it: optional blanks, an optional sign,
+// decimal digits, optional blanks. nullopt for anything else. A number beyond
+// the 64-bit range is held at the nearest end of it.
+std::optional<std::int64_t> read_whole_number(const std::string& text);
 
 enum class FolderCheck { Ok, Same, NotChosen };
 
@@ -49,10 +62,5 @@ WindowGeometry set_window_size(int screen_width, int screen_height);
 
 // Text of the box shown for a failure that neither the tool nor the handler caught.
 std::string unexpected_failure_text(const std::string& what);
-
-// Runs `action`; a failure that escapes it is written to the error log and
-// shown as an error box, so the caller (the window or the command line) goes on.
-// Returns false when such a failure happened.
-bool run_guarded(MessageSink& sink, const std::function<void()>& action);
 
 }  // namespace veltara::forms

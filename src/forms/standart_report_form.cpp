@@ -1,70 +1,61 @@
-#include "forms/standart_report_form.h"
-
-#include "forms/registry.h"
-#include "forms/tool_hooks.h"
-#include "platform/dates/dates.h"
+// Tab 1, "Стандартный\n отчет": the standard report.
+#include "forms/tool_descriptors.h"
 
 namespace veltara::forms {
 
-std::optional<DateTime> read_report_date(const std::string& text, const DateTime& now) {
-    if (text.empty()) return now;
-    return dates::read_reference_date(text, now);
-}
+namespace {
 
-void processing_standart_report(const StandartReportForm& form, MessageSink& sink) {
-    const auto date = read_report_date(form.var_select_date, DateTime::now());
-    if (!date) {
-        sink.error(kDateMessage);
-        return;
-    }
-    switch (same_folder(form.path_folder_standart_report, form.path_to_end_folder_standart_report)) {
-        case FolderCheck::Same: sink.error(kSameFolderMessage); return;
-        case FolderCheck::NotChosen: sink.error(kStandartReportChooseMessage); return;
-        case FolderCheck::Ok: break;
-    }
-    if (never_chosen(form.name_file_etalon_standart_report)) {
-        sink.error(kStandartReportChooseMessage);
-        return;
-    }
-    // The ЕГИССО path starts as "Не выбрано"; should a caller hand over an
-    // unset one all the same, the tool gets that same text.
-    const std::string egisso = form.name_file_params_egisso_standart_report.value_or(kNotChosen);
-    tools().create_standart_report(*form.name_file_etalon_standart_report, *form.path_folder_standart_report,
-                                   egisso, *form.path_to_end_folder_standart_report, static_cast<standart_report::CountingVariant>(form.checkbox_expelled),
-                                   *date, sink);
-}
+constexpr const char* kChooseMessage = "Выберите файл с параметрами,папку с данными, конечную папку";
 
-inline namespace v1 {
+}  // namespace
 
-Command standart_report_command() {
-    Command c;
-    c.name = "create_standart_report";
-    c.handler = "processing_standart_report";
-    c.caption = "Стандартный\n отчет";
-    c.params = {
-        {"etalon_file", ParamKind::Path, std::nullopt, 0, "эталонный файл (.xlsx)"},
-        {"data_folder", ParamKind::Folder, std::nullopt, 0, "папка с исходными файлами"},
-        {"path_egisso_params", ParamKind::Path, std::string(kNotChosen), 0,
-         "файл с параметрами ЕГИССО (.xlsx), необязательно"},
-        {"path_end_folder", ParamKind::Folder, std::nullopt, 0, "конечная папка"},
-        {"checkbox_expelled", ParamKind::Radio, std::string("0"), 3,
-         "вариант подсчета: 0 - без семейной формы, самообразования, отсеянных; 1 - без отсеянных; 2 - всех"},
-        {"raw_date", ParamKind::Entry, std::string(""), 0,
-         "дата для подсчета возраста ДД.ММ.ГГГГ; пусто - текущая дата"},
+Descriptor standart_report_descriptor(Tool<decltype(standart_report::create_standart_report)> tool) {
+    using standart_report::CountingVariant;
+    Descriptor d;
+    d.tab = 1;
+    d.command = "create_standart_report";
+    d.handler = "processing_standart_report";
+    d.caption = "Стандартный\n отчет";
+    d.banner = "Создание отчетов по стандарту Тальвик";
+    d.organisation = true;
+    d.steps = {
+        {.name = "etalon_file", .kind = ParamKind::File, .caption = "1) Выберите эталонный файл",
+         .widget = "select_file_etalon_standart_report", .file = FileKind::Xlsx, .help = "эталонный файл (.xlsx)"},
+        {.name = "data_folder", .kind = ParamKind::Folder, .caption = "2) Выберите папку с исходными файлами",
+         .widget = "select_folder_data_standart_report", .help = "папка с исходными файлами"},
+        {.name = "raw_date", .kind = ParamKind::Entry,
+         .caption = "3) Введите дату на которую будет считаться текущий возраст школьников в формате: ДД.ММ.ГГГГ "
+                    "например 25.12.2024\nЕсли вы ничего не введете, то текущий возраст школьников будет считаться "
+                    "на момент запуска программы\n",
+         .widget = "var_select_date", .initial = "",
+         .help = "дата для подсчета возраста ДД.ММ.ГГГГ; пусто - текущая дата"},
+        {.name = "checkbox_expelled", .kind = ParamKind::Radio, .caption = "4) Выберите вариант подсчета",
+         .widget = "checkbox_expelled", .initial = "0",
+         .options = {"А) Подсчет БЕЗ семейной формы, самообразования,отсеянных", "Б) Подсчет БЕЗ отсеянных",
+                     "В) Подсчет ВСЕХ (включая отсеянных, семейная форма, самообразование) "},
+         .help = "вариант подсчета"},
+        {.name = "path_egisso_params", .kind = ParamKind::File,
+         .caption = "Выберите файл с параметрами ЕГИССО.\nНеобязательно, если вам не нужны файлы ЕГИССО",
+         .widget = "select_file_params_egisso_standart_report", .initial = kNotChosen, .file = FileKind::Xlsx,
+         .font_size = 8, .help = "файл с параметрами ЕГИССО (.xlsx), необязательно"},
+        {.name = "path_end_folder", .kind = ParamKind::Folder, .caption = "5) Выберите конечную папку",
+         .widget = "select_end_folder_standart_report", .help = "конечная папка"},
     };
-    c.run = [](const Values& v, MessageSink& sink) {
-        StandartReportForm form;
-        form.name_file_etalon_standart_report = path_value(v, "etalon_file");
-        form.path_folder_standart_report = path_value(v, "data_folder");
-        form.name_file_params_egisso_standart_report = path_value(v, "path_egisso_params");
-        form.path_to_end_folder_standart_report = path_value(v, "path_end_folder");
-        form.checkbox_expelled = radio_value(v, "checkbox_expelled");
-        form.var_select_date = text_value(v, "raw_date");
-        processing_standart_report(form, sink);
+    d.final_button = {.caption = "6) Создать отчеты", .font_size = 14};
+    d.checks = {
+        {.kind = Check::Kind::Date, .params = {"raw_date"}, .message = kDateMessage},
+        {.kind = Check::Kind::SameFolder, .params = {"data_folder", "path_end_folder"}, .message = kSameFolderMessage,
+         .choose_message = kChooseMessage},
+        {.kind = Check::Kind::Chosen, .params = {"etalon_file"}, .message = kChooseMessage},
     };
-    return c;
+    d.result_folder = "path_end_folder";
+    d.run = [tool = std::move(tool)](const Form& f, MessageSink& sink) {
+        // The ЕГИССО path starts as "Не выбрано"; an unset one reaches the tool as that same text.
+        tool(f.path_text("etalon_file"), f.path_text("data_folder"), f.path("path_egisso_params").value_or(kNotChosen),
+             f.path_text("path_end_folder"), f.choice_as<CountingVariant>("checkbox_expelled"), f.date("raw_date"),
+             sink);
+    };
+    return d;
 }
-
-}  // namespace v1
 
 }  // namespace veltara::forms

@@ -10,6 +10,10 @@ namespace veltara::forms {
 const std::vector<Descriptor>& descriptors() {
     static const std::vector<Descriptor> all = [] {
         std::vector<Descriptor> v = {
+            standart_report_descriptor(),
+            diffrence_descriptor(),
+            union_file_xlsx_descriptor(),
+            split_table_descriptor(),
         };
         std::stable_sort(v.begin(), v.end(), [](const Descriptor& a, const Descriptor& b) { return a.tab < b.tab; });
         return v;

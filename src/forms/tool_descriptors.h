@@ -1,9 +1,25 @@
 // The descriptor function of every tool tab, one per tool, each defined in
-// forms/<module>_form.cpp beside nothing else of its tab.
+// forms/<module>_form.cpp beside nothing else of its tab. Each takes the tool
+// operation its run calls: the real one unless a test gives a recorder.
 #pragma once
 
 #include "forms/descriptor.h"
+#include "reports/standart_report.h"
+#include "tables/diff_tables.h"
+#include "tables/split_table.h"
+#include "tables/union_file_xlsx.h"
 
 namespace veltara::forms {
+
+// Tab 1, the standard report.
+Descriptor standart_report_descriptor(
+    Tool<decltype(standart_report::create_standart_report)> tool = standart_report::create_standart_report);
+// Tab 9, the difference of two tables.
+Descriptor diffrence_descriptor(Tool<decltype(diff_tables::find_diffrence)> tool = diff_tables::find_diffrence);
+// Tab 11, the union of workbooks into one file.
+Descriptor union_file_xlsx_descriptor(
+    Tool<decltype(union_file_xlsx::union_files_xlsx)> tool = union_file_xlsx::union_files_xlsx);
+// Tab 15, the split of a table.
+Descriptor split_table_descriptor(Tool<decltype(split_table::split_table)> tool = split_table::split_table);
 
 }  // namespace veltara::forms

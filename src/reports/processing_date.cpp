@@ -7,6 +7,7 @@
 #include "core/error_log.h"
 #include "core/folders.h"
 #include "platform/dates/dates.h"
+#include "support/support_functions_failure.h"
 
 namespace veltara::processing_date {
 
@@ -16,19 +17,13 @@ constexpr const char* kNameColumn = "ФИО";
 constexpr const char* kBirthTextError =
     "Ошибка: Дата должна иметь формат ДД.ММ.ГГГГ, например 21.10.2024. В ячейке указано - ";
 
-constexpr const char* kMsgBadDate =
-    "Введена некорректная дата относительно которой нужно провести обработку\nПример корректной даты 01.09.2022";
-constexpr const char* kMsgNoColumn = "В таблице нет такой колонки!\nПроверьте написание названия колонки";
-constexpr const char* kMsgLongPath =
-    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n"
-    " в слишком длинном пути к обрабатываемым файлам или конечной папке.";
 constexpr const char* kMsgOther = "Возникла ошибка!!! Подробности ошибки в файле error.log";
 
 DateTime reference_date(const Cell& raw) {
     if (raw.is_date()) return raw.date();
     if (raw.is_text())
         if (auto d = dates::parse_date_general(raw.text())) return *d;
-    throw NotReferenceDate("reference date is no date: '" + raw.to_text() + "'");
+    throw Error(Failure::NotReferenceDate, "reference date is no date: '" + raw.to_text() + "'");
 }
 
 // A birth date as a calendar date: a date cell is its date, a text is read by
@@ -88,6 +83,16 @@ SortKey listed_first(const Cell& v, const auto& order) {
 
 }  // namespace
 
+std::string_view message(Failure kind) {
+    switch (kind) {
+        case Failure::NotReferenceDate:
+            return "Введена некорректная дата относительно которой нужно провести обработку\nПример корректной даты "
+                   "01.09.2022";
+        case Failure::NotColumn: return "В таблице нет такой колонки!\nПроверьте написание названия колонки";
+    }
+    return {};
+}
+
 std::int64_t age_on(const DateTime& birth, const DateTime& reference) {
     std::int64_t age = static_cast<std::int64_t>(reference.year) - birth.year;
     if (std::pair(reference.month, reference.day) < std::pair(birth.month, birth.day)) --age;
@@ -133,12 +138,12 @@ xlsx::Workbook age_summary_workbook(const Table& df) {
 }
 
 std::optional<Table> proccessing_date(const Cell& raw_selected_date, const std::string& name_column, Table df,
-                                      const std::filesystem::path& path_to_end_folder_date, int check_save_file,
+                                      const std::filesystem::path& path_to_end_folder_date, bool check_save_file,
                                       MessageSink& sink) {
     try {
         const DateTime reference = reference_date(raw_selected_date);
         if (!df.has(name_column) || !df.has(kNameColumn))
-            throw NotColumn("no column '" + name_column + "' or '" + kNameColumn + "' in the table");
+            throw Error(Failure::NotColumn, "no column '" + name_column + "' or '" + kNameColumn + "' in the table");
 
         const std::size_t birth_col = df.index(name_column);
         const std::size_t n = df.rows();
@@ -167,24 +172,23 @@ std::optional<Table> proccessing_date(const Cell& raw_selected_date, const std::
         df.set_column(kYearColumn, std::move(years));
         df.set_column(kRosstatColumn, std::move(groups));
 
-        if (check_save_file == 1) {
+        if (check_save_file) {
             const xlsx::Workbook wb = age_summary_workbook(df);
-            wb.save(path_to_end_folder_date / u8path("Свод по возрастам от " + file_time_text() + ".xlsx"));
+            wb.save(path_to_end_folder_date / u8path("Свод по возрастам от " + file_time_text() + ".xlsx"), sink);
         }
         df.col(birth_col) = std::move(checked);
         return df;
-    } catch (const NotReferenceDate& e) {
+    } catch (const Error& e) {
         VELTARA_LOG_EXCEPTION(e);
-        sink.error(kMsgBadDate, kTitle);
-    } catch (const NotColumn& e) {
-        VELTARA_LOG_EXCEPTION(e);
-        sink.error(kMsgNoColumn, kTitle);
+        sink.error(e.text(), kTitle);
+    } catch (const RunCancelled&) {
+        throw;
     } catch (const xlsx::SaveError& e) {
         // A folder that cannot be found (in practice a path too long for the
         // system) has a message of its own; other save failures are logged.
         std::error_code ec;
         if (!std::filesystem::is_directory(path_to_end_folder_date, ec)) {
-            sink.error(kMsgLongPath, kTitle);
+            sink.error(support_functions::kPathProblemMessage, kTitle);
         } else {
             VELTARA_LOG_EXCEPTION(e);
             sink.error(kMsgOther, kTitle);

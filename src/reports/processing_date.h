@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/cell.h"
+#include "core/failure.h"
 #include "core/messages.h"
 #include "core/table.h"
 #include "core/table_ops.h"
@@ -24,9 +24,13 @@ inline constexpr const char* kTitle = "Вельтара Отчетность п�
 // A computed value that cannot be had.
 inline constexpr const char* kBadValue = table_ops::kBadValue;
 
-// Failure kinds of the module.
-struct NotReferenceDate : std::runtime_error { using std::runtime_error::runtime_error; };
-struct NotColumn : std::runtime_error { using std::runtime_error::runtime_error; };
+// Failure kinds of the module; each ends the age columns with its message.
+enum class Failure {
+    NotReferenceDate,  // the reference date is no date
+    NotColumn,         // the table lacks the birth-date column or "ФИО"
+};
+std::string_view message(Failure kind);
+using Error = ModuleFailure<Failure>;
 
 // Names of the appended columns, in the order they are appended.
 inline constexpr const char* kAgeColumn = "Текущий_возраст";
@@ -64,12 +68,12 @@ xlsx::Workbook age_summary_workbook(const Table& df);
 
 // Appends the six computed columns to `df` (birth dates in `name_column`),
 // writes "Свод по возрастам от HH_MM_SS.xlsx" into `path_to_end_folder_date`
-// when `check_save_file` is 1, puts the checked birth-date text into
+// when `check_save_file` is set, puts the checked birth-date text into
 // `name_column` and returns the table. `raw_selected_date` is a date cell, or
 // a text read with the day first. On a failure shows its message through
 // `sink`, writes no file and returns nothing.
 std::optional<Table> proccessing_date(const Cell& raw_selected_date, const std::string& name_column, Table df,
-                                      const std::filesystem::path& path_to_end_folder_date, int check_save_file,
+                                      const std::filesystem::path& path_to_end_folder_date, bool check_save_file,
                                       MessageSink& sink);
 
 }  // namespace veltara::processing_date

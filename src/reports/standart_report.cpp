@@ -68,22 +68,30 @@ std::string name_list_text(const std::vector<Cell>& names) {
 // Messages.
 
 namespace msg {
-constexpr const char* kBadEtalon =
-    "Эталонный файл поврежден, скачайте заново или пересохраните его с помощью Excel";
-constexpr const char* kNotEtalonSheets = "В эталонном файле отсутствует обязательный лист: ";
-constexpr const char* kEtalonSoc =
-    "Проверьте названия колонок в листе Соцпаспорт эталонного файла, для работы программы\n требуются наличие колонок: ";
-constexpr const char* kEtalonEduc =
-    "Проверьте названия колонок в листе Образовательные мероприятия эталонного файла, для работы программы\n требуются наличие колонок: ";
-constexpr const char* kEtalonOther =
-    "Проверьте названия колонок в листе Прочие мероприятия эталонного файла, для работы программы\n требуются наличие колонок: ";
-constexpr const char* kNotGoodSheet =
-    "Заголовки ни одного листа не соответствуют эталонному файлу или файлы с данными пустые.\nОткройте файл с ошибками и устраните проблему";
-constexpr const char* kPathProblem =
-    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком длинном пути к обрабатываемым файлам или конечной папке.";
 constexpr const char* kHasErrors = "Обнаружены файлы содержащие ошибки.\nПроверьте файл Ошибки в файле";
 constexpr const char* kDone = "Данные успешно обработаны";
 }  // namespace msg
+
+std::string_view message(Failure kind) {
+    switch (kind) {
+        case Failure::BadEtalonFile:
+            return "Эталонный файл поврежден, скачайте заново или пересохраните его с помощью Excel";
+        case Failure::NotEtalonSheets: return "В эталонном файле отсутствует обязательный лист: ";
+        case Failure::EtalonNotSocColumn:
+            return "Проверьте названия колонок в листе Соцпаспорт эталонного файла, для работы программы\n требуются "
+                   "наличие колонок: ";
+        case Failure::NotEtalonEducEventColumn:
+            return "Проверьте названия колонок в листе Образовательные мероприятия эталонного файла, для работы "
+                   "программы\n требуются наличие колонок: ";
+        case Failure::NotEtalonOtherEventColumn:
+            return "Проверьте названия колонок в листе Прочие мероприятия эталонного файла, для работы программы\n "
+                   "требуются наличие колонок: ";
+        case Failure::NotGoodSheet:
+            return "Заголовки ни одного листа не соответствуют эталонному файлу или файлы с данными пустые.\nОткройте "
+                   "файл с ошибками и устраните проблему";
+    }
+    return {};
+}
 
 namespace rowtext {
 constexpr const char* kNotXlsx =
@@ -209,29 +217,38 @@ bool check_sheet_header(const std::vector<std::string>& header, const std::vecto
     return true;
 }
 
+namespace {
+
+// A reference failure whose box names what is missing.
+Error missing_in_reference(Failure kind, const std::string& etalon_file, const std::vector<std::string>& missing) {
+    return Error(kind, etalon_file + ": " + name_set_text(missing), std::string(message(kind)) + name_set_text(missing));
+}
+
+}  // namespace
+
 Reference check_reference(const std::string& etalon_file) {
     std::optional<xlsx::Reader> reader;
     try {
         reader.emplace(u8path(etalon_file));
-    } catch (const std::exception&) {
-        throw BadEtalonFile(msg::kBadEtalon);
+    } catch (const std::exception& e) {
+        throw Error(Failure::BadEtalonFile, e.what());
     }
-    if (auto m = missing_sheets(*reader); !m.empty()) throw NotEtalonSheets(msg::kNotEtalonSheets + name_set_text(m));
+    if (auto m = missing_sheets(*reader); !m.empty()) throw missing_in_reference(Failure::NotEtalonSheets, etalon_file, m);
 
     Reference ref;
     try {
         ref.soc = reader->read_header(kSocSheet);
         ref.educ = reader->read_header(kEducSheet);
         ref.other = reader->read_header(kOtherSheet);
-    } catch (const xlsx::XlsxError&) {
-        throw BadEtalonFile(msg::kBadEtalon);
+    } catch (const xlsx::XlsxError& e) {
+        throw Error(Failure::BadEtalonFile, e.what());
     }
     if (auto m = missing_from(required_soc_columns(), ref.soc); !m.empty())
-        throw EtalonNotSocColumn(msg::kEtalonSoc + name_set_text(m));
+        throw missing_in_reference(Failure::EtalonNotSocColumn, etalon_file, m);
     if (auto m = missing_from(required_educ_event_columns(), ref.educ); !m.empty())
-        throw NotEtalonEducEventColumn(msg::kEtalonEduc + name_set_text(m));
+        throw missing_in_reference(Failure::NotEtalonEducEventColumn, etalon_file, m);
     if (auto m = missing_from(required_other_event_columns(), ref.other); !m.empty())
-        throw NotEtalonOtherEventColumn(msg::kEtalonOther + name_set_text(m));
+        throw missing_in_reference(Failure::NotEtalonOtherEventColumn, etalon_file, m);
     for (const auto& c : ref.educ)
         if (c.find("Статус_") != std::string::npos) ref.educ_status.push_back(c);
     for (const auto& c : ref.other)
@@ -264,16 +281,19 @@ std::optional<Table> read_event_sheet(const xlsx::Reader& reader, const char* sh
 void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors,
                       MessageSink& sink, const std::function<void(const std::string&, Table&&)>& on_pupils,
                       const std::function<void(std::optional<Table>&&, std::optional<Table>&&)>& on_events) {
+    constexpr std::string_view kXlsx = ".xlsx";
     std::vector<fs::path> entries = list_folder(u8path(data_folder));
+    sink.progress_total(std::count_if(entries.begin(), entries.end(),
+                                      [&](const fs::path& e) { return file_name_text(e).ends_with(kXlsx); }));
     for (const auto& entry : entries) {
         const std::string name = file_name_text(entry);
-        constexpr std::string_view kXlsx = ".xlsx";
         if (!name.ends_with(kXlsx)) {
             // The name cut before its first ".xls" (all of it without one).
             errors.add(Cell(name.substr(0, name.find(".xls"))), Cell(), rowtext::kNotXlsx, Cell());
             continue;
         }
         const std::string file = name.substr(0, name.size() - kXlsx.size());
+        sink.check_cancel();
         sink.progress("Файл: " + file);
 
         std::optional<xlsx::Reader> reader;
@@ -313,7 +333,7 @@ std::string not_found_text(const std::vector<Cell>& names) {
 const char* empty_file_text() { return rowtext::kEmptyFile; }
 
 void write_no_pupils_errors(const ErrorTable& errors, const std::string& path_end_folder,
-                            const std::string& current_time) {
+                            const std::string& current_time, MessageSink& sink) {
     // The plain form: one sheet "Sheet1", header row, no formatting.
     xlsx::Workbook wb(false);
     auto& sh = wb.add_sheet("Sheet1");
@@ -322,7 +342,7 @@ void write_no_pupils_errors(const ErrorTable& errors, const std::string& path_en
     for (std::size_t r = 0; r < t.rows(); ++r)
         for (std::size_t c = 0; c < t.cols(); ++c)
             if (!t.at(r, c).missing()) sh.set(r + 1, c, t.at(r, c));
-    wb.save(u8path(path_end_folder) / u8path("Ошибки от " + current_time + ".xlsx"));
+    wb.save(u8path(path_end_folder) / u8path("Ошибки от " + current_time + ".xlsx"), sink);
 }
 
 void write_error_workbook(const ErrorTable& errors, const std::string& path_end_folder,
@@ -340,18 +360,16 @@ void create_standart_report(const std::string& etalon_file, const std::string& d
     try {
         RunInput in{etalon_file, data_folder, path_egisso_params, path_end_folder, checkbox_expelled, raw_date};
         run_standart_report(in, sink);
-    } catch (const NotGoodSheet&) {
-        sink.error(msg::kNotGoodSheet);
-    } catch (const RunStop& e) {
-        sink.error(e.what());
+    } catch (const Error& e) {
+        sink.error(e.text());
     } catch (const fs::filesystem_error& e) {
         VELTARA_LOG_EXCEPTION(e);
-        sink.error(msg::kPathProblem);
+        sink.error(sf::kPathProblemMessage);
     } catch (const xlsx::SaveError& e) {
         VELTARA_LOG_EXCEPTION(e);
         std::error_code ec;
         if (!fs::is_directory(u8path(path_end_folder), ec)) {
-            sink.error(msg::kPathProblem);
+            sink.error(sf::kPathProblemMessage);
         } else {
             sink.error(std::string("Не удалось сохранить файл результата. Если он открыт в другой программе, "
                                    "закройте его и запустите обработку снова.\n") + e.what());

@@ -291,7 +291,7 @@ bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
 
     PhaseTimer timer;
     auto aged = processing_date::proccessing_date(Cell(in.raw_date), "Дата_рождения", std::move(reg),
-                                                  u8path(in.path_end_folder), 1, sink);
+                                                  u8path(in.path_end_folder), true, sink);
     if (!aged) return false;
     reg = std::move(*aged);
     timer.mark("  age columns");
@@ -372,8 +372,8 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     timer.mark("scan and assembly");
     const std::string current_time = file_time_text();
     if (reg.pupils.empty()) {
-        write_no_pupils_errors(errors, in.path_end_folder, current_time);
-        throw NotGoodSheet("no pupil rows");
+        write_no_pupils_errors(errors, in.path_end_folder, current_time, sink);
+        throw Error(Failure::NotGoodSheet, "no pupil rows");
     }
 
     if (reg.educ_events.empty())
@@ -384,25 +384,29 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     // The event reports (participant lists and event summaries) take their
     // place here, before the register is prepared.
 
+    sink.check_cancel();
     if (!prepare_register(reg.pupils, in, sink)) return;  // the age step showed its own message
     timer.mark("register preparation");
 
     // Workbooks are saved on two worker threads while the next ones are built.
-    xlsx::SaveQueue saves(2);
+    xlsx::SaveQueue saves(2, 2, &sink);
     xlsx::SaveScope save_scope(saves);
 
     const fs::path out = u8path(in.path_end_folder);
+    sink.check_cancel();
     write_counting_summaries(reg.pupils, out, current_time);
     timer.mark("counting summaries");
 
     // The ЕГИССО files from the register take their place here.
 
+    sink.check_cancel();
     ListOutputs lists = write_list_summaries(reg.pupils, out, current_time);
     // The list sheets are the largest tables of the run; nothing after this
     // step reads them until the social and contingent reports take them.
     lists.list_sheets = DfMap();
     timer.mark("list summaries");
 
+    sink.check_cancel();
     SvodkaEvents events;
     split_spheres(reg.other_events, events);
     write_register_workbook(reg, events, in.path_end_folder, current_time);
@@ -413,12 +417,15 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     // The personal-data check, the social report and the contingent report
     // take their places here, each on a copy of the register.
 
+    sink.check_cancel();
     write_status_summaries(reg.pupils, out, current_time);
     timer.mark("status summaries");
 
+    sink.check_cancel();
     events.other = std::move(reg.other_events);  // nothing after "Сводка" reads the event lists
     write_svodka(reg.pupils, reg.number_of_classes, in.checkbox_expelled, lists.items, events, out, current_time);
     timer.mark("Сводка");
+    sink.check_cancel();
     write_column_summary(reg.pupils, out, current_time);
     timer.mark("per-column summary");
     saves.wait();

@@ -96,7 +96,7 @@ void add_events_to_register(std::optional<Table> educ, std::optional<Table> othe
 void add_class_to_register(ClassWorkbook&& cw, CountingVariant checkbox_expelled, Register& reg, ErrorTable& errors);
 
 void write_no_pupils_errors(const ErrorTable& errors, const std::string& path_end_folder,
-                            const std::string& current_time);
+                            const std::string& current_time, MessageSink& sink);
 void write_error_workbook(const ErrorTable& errors, const std::string& path_end_folder,
                           const std::string& current_time);
 void show_closing_messages(const ErrorTable& errors, MessageSink& sink);
@@ -117,7 +117,9 @@ void write_register_workbook(Register& reg, const SvodkaEvents& spheres, const s
 // Every empty text cell becomes "Нет статуса" (cells without a value stay so).
 void mark_empty_cells(Table& reg);
 
-// The whole run; failure kinds propagate to create_standart_report.
+// The whole run; failure kinds propagate to create_standart_report. The
+// workbooks are saved within the run (Workbook::save with the sink): each is
+// reported when finished, and a cancel request stops the run between them.
 void run_standart_report(const RunInput& in, MessageSink& sink);
 
 }  // namespace veltara::standart_report

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "forms/form_common.h"
+#include "shell/progress_area.h"
 #include "shell/resources.h"
+#include "shell/run_controller.h"
 #include "shell/settings.h"
 #include "shell/text_menu.h"
 
@@ -22,26 +25,23 @@ namespace veltara::shell {
 
 namespace {
 
-const char* const kReportDateLabel =
-    "3) Введите дату на которую будет считаться текущий возраст школьников в формате: ДД.ММ.ГГГГ например "
-    "25.12.2024\nЕсли вы ничего не введете, то текущий возраст школьников будет считаться на момент запуска "
-    "программы\n";
-
-const QStringList& counting_variants() {
-    static const QStringList v = {
-        "А) Подсчет БЕЗ семейной формы, самообразования,отсеянных",
-        "Б) Подсчет БЕЗ отсеянных",
-        "В) Подсчет ВСЕХ (включая отсеянных, семейная форма, самообразование) ",
-    };
-    return v;
-}
-
 // A text area `chars` wide and `lines` high in characters of its font.
 void size_text_area(QPlainTextEdit* area, int chars, int lines) {
     const QFontMetrics fm = area->fontMetrics();
     const int frame = 2 * area->frameWidth() + 2 * static_cast<int>(area->document()->documentMargin());
     area->setFixedSize(char_width(area, chars) + frame + area->verticalScrollBar()->sizeHint().width(),
                        fm.lineSpacing() * lines + frame);
+}
+
+// The status line after a run.
+QString outcome_text(forms::RunOutcome outcome) {
+    switch (outcome) {
+        case forms::RunOutcome::Done: return "Обработка завершена";
+        case forms::RunOutcome::CheckFailed: return "Проверьте выбранные файлы и папки";
+        case forms::RunOutcome::Cancelled: return "Обработка отменена";
+        case forms::RunOutcome::Failed: return "Обработка прервана ошибкой";
+    }
+    return {};
 }
 
 }  // namespace
@@ -66,7 +66,10 @@ QString credits_html() {
     return html + "</div>";
 }
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), own_sink_(this) {
+MainWindow::MainWindow(QWidget* parent) : MainWindow(forms::descriptors(), parent) {}
+
+MainWindow::MainWindow(const std::vector<forms::Descriptor>& tools, QWidget* parent)
+    : QMainWindow(parent), own_sink_(this), confirm_(&ask_yes_no) {
     setWindowTitle(QString::fromUtf8(settings::kWindowTitle));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->geometry();
@@ -74,18 +77,26 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), own_sink_(this) {
         setGeometry(s.x() + g.x, s.y() + g.y, g.width, g.height);
     }
 
-    context_.sink = &own_sink_;
+    runs_ = new RunController(&own_sink_, this);
     context_.picker = &open_picker_dialog;
     text_menu_ = new TextMenu(this);
     context_.text_menu = text_menu_;
+    context_.run = [this](const forms::Descriptor& d, const forms::Values& values) { start_run(d, values); };
 
-    scroll_ = new QScrollArea(this);
+    auto* central = new QWidget(this);
+    central->setObjectName("central");
+    auto* central_layout = new QVBoxLayout(central);
+    central_layout->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(central);
     scroll_->setObjectName("scroll_area");
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll_->setWidgetResizable(true);
-    setCentralWidget(scroll_);
+    central_layout->addWidget(scroll_, 1);
+    progress_ = new ProgressArea(central);
+    central_layout->addWidget(progress_);
+    setCentralWidget(central);
 
     // The notebook keeps its natural size at the top left; the scrollable
     // region follows it whenever the area changes size.
@@ -97,136 +108,85 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), own_sink_(this) {
     tabs_->setObjectName("notebook");
     tabs_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     holder_layout->addWidget(tabs_, 0, Qt::AlignLeft | Qt::AlignTop);
-    // Tabs in their fixed order; each later tool tab is one more build call here.
-    build_standart_report_tab();
-    build_diffrence_tab();         // 9
-    build_union_file_xlsx_tab();   // 11
-    build_split_table_tab();       // 15
+    for (const auto& d : tools) {
+        auto* tab = new ToolTab(d, context_);
+        tool_tabs_.push_back(tab);
+        tabs_->addTab(tab, QString::fromStdString(d.caption));
+    }
     build_about_tab();
     scroll_->setWidget(holder);
+
+    connect(runs_, &RunController::progress_total, progress_, &ProgressArea::set_total);
+    connect(runs_, &RunController::progress_line, progress_, &ProgressArea::add_line);
+    connect(runs_, &RunController::run_finished, this, &MainWindow::on_run_finished);
+    connect(progress_, &ProgressArea::cancel_requested, runs_, &RunController::cancel);
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::set_message_sink(MessageSink* sink) { context_.sink = sink ? sink : &own_sink_; }
+void MainWindow::set_message_sink(MessageSink* sink) { runs_->set_box_sink(sink ? sink : &own_sink_); }
 
 void MainWindow::set_picker(PickerFunction picker) {
     context_.picker = picker ? std::move(picker) : PickerFunction(&open_picker_dialog);
 }
 
-QWidget* MainWindow::add_tab(const QString& caption) {
-    auto* page = new QWidget();
-    tabs_->addTab(page, caption);
-    return page;
+void MainWindow::set_confirm(ConfirmFunction confirm) {
+    confirm_ = confirm ? std::move(confirm) : ConfirmFunction(&ask_yes_no);
 }
 
-QWidget* MainWindow::add_tool_tab(const forms::Command& command, const char* object_name) {
-    QWidget* page = add_tab(QString::fromStdString(command.caption));
-    page->setObjectName(object_name);
-    return page;
+ToolTab* MainWindow::tool_tab(std::string_view command) const {
+    for (ToolTab* t : tool_tabs_)
+        if (t->descriptor().command == command) return t;
+    return nullptr;
 }
 
-void MainWindow::build_standart_report_tab() {
-    auto& f = standart_report_form_;
-    const forms::Command command = forms::standart_report_command();
-    QWidget* page = add_tool_tab(command, "tab_standart_report");
-    TabBuilder b(context_, page);
-    b.banner("Создание отчетов по стандарту Тальвик", true);
-    b.begin_preparation();
-    b.picker("select_file_etalon_standart_report", "1) Выберите эталонный файл", PickerKind::ExcelXlsx,
-             f.name_file_etalon_standart_report);
-    b.picker("select_folder_data_standart_report", "2) Выберите папку с исходными файлами", PickerKind::Folder,
-             f.path_folder_standart_report);
-    b.label(kReportDateLabel);
-    b.entry("var_select_date", f.var_select_date);
-    b.radio_frame("checkbox_expelled", "4) Выберите вариант подсчета", counting_variants(), f.checkbox_expelled);
-    b.picker("select_file_params_egisso_standart_report",
-             "Выберите файл с параметрами ЕГИССО.\nНеобязательно, если вам не нужны файлы ЕГИССО",
-             PickerKind::ExcelXlsx, f.name_file_params_egisso_standart_report, 8);
-    b.picker("select_end_folder_standart_report", "5) Выберите конечную папку", PickerKind::Folder,
-             f.path_to_end_folder_standart_report);
-    b.end_preparation();
-    b.final_button(QString::fromStdString(command.handler), "6) Создать отчеты", kStepFont,
-                   [&f](MessageSink& sink) { forms::processing_standart_report(f, sink); });
-    b.finish();
+bool MainWindow::running() const { return runs_->running(); }
+
+void MainWindow::start_run(const forms::Descriptor& d, const forms::Values& values) {
+    if (!runs_->start(d, values)) return;
+    set_final_buttons_enabled(false);
+    progress_->run_started();
 }
 
-void MainWindow::build_diffrence_tab() {
-    auto& f = diffrence_form_;
-    const forms::Command command = forms::diffrence_command();
-    QWidget* page = add_tool_tab(command, "tab_diffrence");
-    TabBuilder b(context_, page);
-    b.banner("Поиск отличий в двух таблицах\nВАЖНО Количество строк и колонок в таблицах должно совпадать\n"
-             "ВАЖНО Названия колонок в таблицах должны совпадать\nПРИМЕЧАНИЯ\nЗаголовок таблицы должен занимать "
-             "только первую строку!\nДля корректной работы программы уберите из таблицы\n объединенные ячейки",
-             false);
-    b.begin_preparation();
-    b.picker("select_first_diffrence", "1) Выберите первый файл", PickerKind::ExcelXlsxXlsm, f.data_first_diffrence);
-    b.label("2) Введите название листа, где находится первая таблица", 10);
-    b.entry("first_sheet", f.first_sheet);
-    b.picker("select_second_diffrence", "3) Выберите второй файл", PickerKind::ExcelXlsxXlsm,
-             f.data_second_diffrence);
-    b.label("4) Введите название листа, где находится вторая таблица", 10);
-    b.entry("second_sheet", f.second_sheet);
-    b.picker("select_end_folder_diffrence", "5) Выберите конечную папку", PickerKind::Folder,
-             f.path_to_end_folder_diffrence);
-    b.end_preparation();
-    b.final_button(QString::fromStdString(command.handler), "6) Обработать таблицы", kBigFinalFont,
-                   [&f](MessageSink& sink) { forms::processing_diffrence(f, sink); });
-    b.finish();
+void MainWindow::set_final_buttons_enabled(bool enabled) {
+    for (ToolTab* t : tool_tabs_)
+        if (t->final_button()) t->final_button()->setEnabled(enabled);
 }
 
-void MainWindow::build_union_file_xlsx_tab() {
-    auto& f = union_file_xlsx_form_;
-    const forms::Command command = forms::union_file_xlsx_command();
-    QWidget* page = add_tool_tab(command, "tab_union_file_xlsx");
-    TabBuilder b(context_, page);
-    b.banner("Сбор файлов Excel в один файл с сохранением формул, форматирования.\nКаждый файл (и листы внутри) "
-             "копируются на отдельный лист",
-             true);
-    b.begin_preparation();
-    b.picker("select_folder_data_union_file_xlsx", "1) Выберите папку с файлами", PickerKind::Folder,
-             f.path_folder_union_file_xlsx);
-    b.picker("select_end_folder_data_union_file_xlsx", "2) Выберите конечную папку", PickerKind::Folder,
-             f.path_end_folder_union_file_xlsx);
-    // The final button stands inside the frame on this tab.
-    b.final_button(QString::fromStdString(command.handler), "3) Свести в один файл", kStepFont,
-                   [&f](MessageSink& sink) { forms::processing_union_file_xlsx(f, sink); });
-    b.end_preparation();
-    b.finish();
+void MainWindow::on_run_finished(int outcome, const QStringList& outputs, const QString& result_folder) {
+    set_final_buttons_enabled(true);
+    progress_->run_finished(outcome_text(static_cast<forms::RunOutcome>(outcome)),
+                            outputs.isEmpty() ? QString() : result_folder);
+    emit run_finished();
+    if (close_after_run_) close();
 }
 
-void MainWindow::build_split_table_tab() {
-    auto& f = split_table_form_;
-    const forms::Command command = forms::split_table_command();
-    QWidget* page = add_tool_tab(command, "tab_split_table");
-    TabBuilder b(context_, page);
-    b.banner("Разделение таблицы Excel по листам и файлам\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В "
-             "ФАЙЛЕ !!!\nЗаголовок таблицы должен занимать только первую строку!\nДля корректной работы программы "
-             "уберите из таблицы\nобъединенные ячейки",
-             false);
-    b.begin_preparation();
-    b.radio_frame("checkbox_split", "1) Выберите вариант разделения",
-                  {"А) По листам в одном файле", "Б) По отдельным файлам"}, f.checkbox_split);
-    b.picker("select_file_split", "2) Выберите файл с таблицей", PickerKind::ExcelXlsxXlsm, f.file_data_split);
-    b.label("3) Введите порядковый номер колонки начиная с 1\nпо значениям которой нужно разделить таблицу", 10);
-    b.entry("number_column", f.number_column);
-    b.picker("select_end_folder_split", "4) Выберите конечную папку", PickerKind::Folder,
-             f.path_to_end_folder_split);
-    b.end_preparation();
-    b.final_button(QString::fromStdString(command.handler), "5) Разделить таблицу", kBigFinalFont,
-                   [&f](MessageSink& sink) { forms::processing_split_table(f, sink); });
-    b.finish();
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!running()) {
+        event->accept();
+        return;
+    }
+    // The run stops at its next boundary and shows what it finished; the
+    // window closes after it.
+    event->ignore();
+    if (close_after_run_) return;
+    if (confirm_(this, "Идет обработка. Отменить ее и закрыть программу?")) {
+        close_after_run_ = true;
+        runs_->cancel();
+        progress_->cancel_button()->setEnabled(false);
+    }
 }
 
 void MainWindow::build_about_tab() {
-    QWidget* page = add_tab("О ПРОГРАММЕ");
+    auto* page = new QWidget();
+    tabs_->addTab(page, "О ПРОГРАММЕ");
     page->setObjectName("tab_about");
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(10);
 
     auto* about = new QGroupBox("О программе", page);
     about->setObjectName("about_frame");
+    about->setAccessibleName("О программе");
     auto* about_row = new QHBoxLayout(about);
     QString about_text =
         "Вельтара - Программа для создания школьной отчетности и типовых документов.\n"
@@ -245,9 +205,11 @@ void MainWindow::build_about_tab() {
 
     auto* links = new QGroupBox("Ссылки для скачивания и обучающие материалы", page);
     links->setObjectName("links_frame");
+    links->setAccessibleName("Ссылки для скачивания и обучающие материалы");
     auto* links_layout = new QVBoxLayout(links);
     auto* links_text = new QPlainTextEdit(links);
     links_text->setObjectName("links_text");
+    links_text->setAccessibleName("Ссылки для скачивания и обучающие материалы");
     links_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QString content;  // a missing file leaves the area empty
     read_resource_text("Ссылки.txt", content);
@@ -259,6 +221,7 @@ void MainWindow::build_about_tab() {
     auto add_button = [&](const QString& name, const QString& caption, auto on_click) {
         auto* b = new QPushButton(caption, page);
         b->setObjectName(name);
+        b->setAccessibleName(caption);
         connect(b, &QPushButton::clicked, this, on_click);
         layout->addWidget(b, 0, Qt::AlignHCenter);
     };

@@ -1,81 +1,75 @@
-// Builds the pages of the tool tabs in their common layout, top to bottom:
-// the banner, the frame "Подготовка" with the numbered steps, the final
-// button. Each element binds to a variable of the tab's form, so a new tab is
-// a short list of calls.
+// The page of a tool tab, built from its tool's descriptor in one loop over
+// the steps, in the common layout top to bottom: the banner, the frame
+// "Подготовка" with the numbered steps, the final button (inside the frame or
+// below it). The page keeps the form's values under the parameters' names;
+// every widget carries the object name and the accessible name its step gives.
 #pragma once
 
 #include <QFont>
 #include <QString>
-#include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/messages.h"
-#include "forms/form_common.h"
+#include "forms/descriptor.h"
 #include "shell/pickers.h"
 
 class QBoxLayout;
-class QButtonGroup;
-class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QWidget;
 
 namespace veltara::shell {
 
 class TextMenu;
 
-// What the tabs share with the window: where boxes go, how pickers ask for a
-// path, and the context menu of the entry fields.
+// Asks the user a yes/no question; true for yes.
+using ConfirmFunction = std::function<bool(QWidget* parent, const QString& question)>;
+bool ask_yes_no(QWidget* parent, const QString& question);
+
+// What the tabs share with the window: how pickers ask for a path, the context
+// menu of the entry fields, and where a final button's run goes.
 struct ShellContext {
-    MessageSink* sink = nullptr;
     PickerFunction picker;
     TextMenu* text_menu = nullptr;
+    std::function<void(const forms::Descriptor&, const forms::Values&)> run;
 };
 
-inline constexpr int kStepFont = 14;
-inline constexpr int kBigFinalFont = 20;
-
-class TabBuilder {
+class ToolTab : public QWidget {
+    Q_OBJECT
 public:
-    TabBuilder(ShellContext& context, QWidget* page);
+    ToolTab(forms::Descriptor descriptor, ShellContext& context, QWidget* parent = nullptr);
 
-    // The banner: the description on the left (after the organisation line on
-    // the tabs that carry it), the logo on the right.
-    void banner(const QString& description, bool with_organisation);
-    // Later elements go into the frame "Подготовка" until end_preparation().
-    void begin_preparation();
-    void end_preparation();
+    const forms::Descriptor& descriptor() const { return descriptor_; }
+    // The form's values under the parameters' names.
+    const forms::Values& values() const { return values_; }
+    QPushButton* final_button() const { return final_button_; }
 
-    // A picker button storing the chosen path (empty text on cancel) in `target`.
-    QPushButton* picker(const QString& object_name, const QString& caption, PickerKind kind,
-                        forms::PathVar& target, int font_size = kStepFont);
-    QLabel* label(const QString& text, int padding = 0);
-    // An entry field `width_chars` characters wide whose text is kept in `target`.
-    QLineEdit* entry(const QString& object_name, std::string& target, int width_chars = 30);
-    // A labelled frame of radio buttons valued 0, 1, 2... in order; the first
-    // one starts selected.
-    QButtonGroup* radio_frame(const QString& object_name, const QString& caption, const QStringList& options,
-                              int& target);
-    // A check button giving "Yes" or "No" in `target`.
-    QCheckBox* check(const QString& object_name, const QString& caption, std::string& target, int padding = 0);
-    // The final button: runs `handler` with the window's sink; a failure that
-    // escapes it becomes an error box and a log entry.
-    QPushButton* final_button(const QString& object_name, const QString& caption, int font_size,
-                              std::function<void(MessageSink&)> handler);
-    // Closes the page: the remaining space stays below the elements.
-    void finish();
+    // Takes a path for the picker of `param`, as from its dialog (empty text:
+    // the dialog was cancelled).
+    void set_path(const forms::Param& param, const QString& path);
 
 private:
+    void add_banner();
+    void add_step(const forms::Param& p);
+    QPushButton* add_picker(const forms::Param& p);
+    QLabel* add_label(const forms::Param& p);
+    void add_entry(const forms::Param& p);
+    void add_radio_frame(const forms::Param& p);
+    void add_check(const forms::Param& p);
+    void add_final_button();
     QBoxLayout* current() const;
+
+    forms::Descriptor descriptor_;
+    forms::Values values_;
     ShellContext& context_;
-    QWidget* page_;
-    QBoxLayout* page_layout_;
+    QBoxLayout* page_layout_ = nullptr;
     QGroupBox* preparation_ = nullptr;
     QBoxLayout* preparation_layout_ = nullptr;
     bool in_preparation_ = false;
+    QPushButton* final_button_ = nullptr;
 };
 
 // "Arial Bold" in the given size.
@@ -84,5 +78,7 @@ QFont step_font(int size);
 QLabel* make_logo_label(QWidget* parent);
 // Width of `chars` characters of the widget's font, as the entry and label sizes count them.
 int char_width(const QWidget* w, int chars);
+// A caption as one line for accessibility: line breaks as blanks, blanks at the ends dropped.
+QString accessible_text(const std::string& caption);
 
 }  // namespace veltara::shell

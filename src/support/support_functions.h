@@ -5,5 +5,6 @@
 
 #include "support/support_functions_convert.h"
 #include "support/support_functions_copy.h"
+#include "support/support_functions_failure.h"
 #include "support/support_functions_names.h"
 #include "support/support_functions_write.h"

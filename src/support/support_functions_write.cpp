@@ -15,7 +15,7 @@ constexpr const char* kTotalsMark = "Итого";
 constexpr std::size_t kSheetNameChars = 20;
 
 xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_names) {
-    if (dct_df.size() > kMaxSheets) throw ExceedingQuantity();
+    if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
     xlsx::Workbook wb(true);
     // The starting sheet "Sheet" is taken too: a key "Sheet" from the data
     // must not clash with it (the save would fail on the duplicate name).
@@ -31,6 +31,13 @@ xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_nam
 }
 
 }  // namespace
+
+std::string_view message(Failure kind) {
+    switch (kind) {
+        case Failure::ExceedingQuantity: return "more than 252 sheets for one workbook";
+    }
+    return {};
+}
 
 std::string big_dct_sheet_name(const std::string& key, std::size_t position, text::UniqueNames& taken) {
     std::string name = utf8_prefix(key, kSheetNameChars);

@@ -1,24 +1,19 @@
 // Workbook writers shared by every tool: one sheet per table in map order,
-// header in row 1, widths fitted to text, "Итого" rows in orange.
+// header in row 1, widths fitted to text, "Итого" rows in orange. A map of
+// more than 252 tables fails with Failure::ExceedingQuantity.
 #pragma once
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/table.h"
 #include "core/text.h"
+#include "support/support_functions_failure.h"
 #include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::support_functions {
-
-// A map of more than 252 tables given to a writer.
-class ExceedingQuantity : public std::runtime_error {
-public:
-    ExceedingQuantity() : std::runtime_error("more than 252 sheets for one workbook") {}
-};
 
 // Ordered map from sheet name to table.
 using DfMap = std::vector<std::pair<std::string, Table>>;

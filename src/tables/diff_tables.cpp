@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -14,12 +15,16 @@
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_convert.h"
+#include "support/support_functions_failure.h"
 #include "support/support_functions_write.h"
 
 namespace veltara::diff_tables {
 
 namespace {
 
+// The steps of a run, for its progress lines.
+constexpr const char* kSteps[] = {"Чтение первой таблицы", "Чтение второй таблицы", "Сравнение таблиц",
+                                  "Запись результата"};
 
 // Row labels of one level named "№ строки".
 RowLabels row_number_labels(const Column& numbers) {
@@ -29,15 +34,33 @@ RowLabels row_number_labels(const Column& numbers) {
     return l;
 }
 
+// The next step of the run, unless the user asked it to stop.
+void begin_step(std::size_t step, MessageSink& sink) {
+    sink.check_cancel();
+    sink.progress(kSteps[step]);
+}
+
 }  // namespace
+
+std::string_view message(Failure kind) {
+    switch (kind) {
+        case Failure::NotFoundSheet: return "В файлах нет листа с таким названием!\nПроверьте написание названия листа";
+        case Failure::BadWorkbook:
+            return "Не удалось обработать файлы . Возможно какой то из файлов используемых для сравнения поврежден";
+        case Failure::NotSameSize: return "Не совпадают размеры таблиц";
+        case Failure::NotSameColumns: return "Названия колонок в сравниваемых таблицах отличаются";
+        case Failure::NotFoundEndFolder: return support_functions::kPathProblemMessage;
+    }
+    return {};
+}
 
 Table read_sheet(const std::string& file, const std::string& sheet) {
     try {
         xlsx::Reader reader(u8path(file));
-        if (!reader.has_sheet(sheet)) throw NotFoundSheet("no sheet '" + sheet + "' in " + file);
+        if (!reader.has_sheet(sheet)) throw Error(Failure::NotFoundSheet, "no sheet '" + sheet + "' in " + file);
         return reader.read_table(sheet, xlsx::CellMode::Text);
     } catch (const xlsx::XlsxError& e) {
-        throw BadWorkbook(e.what());
+        throw Error(Failure::BadWorkbook, e.what());
     }
 }
 
@@ -57,7 +80,7 @@ double round4(double x) {
 }
 
 std::string size_message(std::size_t r1, std::size_t c1, std::size_t r2, std::size_t c2) {
-    return "Не совпадают размеры таблиц, В первой таблице " + std::to_string(r1) + "-стр. и " + std::to_string(c1) +
+    return std::string(message(Failure::NotSameSize)) + ", В первой таблице " + std::to_string(r1) + "-стр. и " + std::to_string(c1) +
            "-кол.\nВо второй таблице " + std::to_string(r2) + "-стр. и " + std::to_string(c2) + "-кол.";
 }
 
@@ -76,14 +99,14 @@ std::string column_message(const Table& first, const Table& second) {
             if (c >= second.cols() || second.name(c) != first.name(c)) moved.push_back(first.name(c));
         diff_columns = text::name_set_text(moved) + " на своих местах (порядок колонок отличается)";
     }
-    return "Названия колонок в сравниваемых таблицах отличаются\nКолонок:" + diff_columns +
+    return std::string(message(Failure::NotSameColumns)) + "\nКолонок:" + diff_columns +
            "  нет во второй таблице !!!\nСделайте названия колонок одинаковыми.";
 }
 
 Difference compare_tables(const Table& first, const Table& second) {
     if (first.rows() != second.rows() || first.cols() != second.cols())
-        throw NotSameSize(size_message(first.rows(), first.cols(), second.rows(), second.cols()));
-    if (first.names() != second.names()) throw NotSameColumns(column_message(first, second));
+        throw Error(Failure::NotSameSize, {}, size_message(first.rows(), first.cols(), second.rows(), second.cols()));
+    if (first.names() != second.names()) throw Error(Failure::NotSameColumns, {}, column_message(first, second));
 
     const std::size_t rows = first.rows();
     const std::size_t cols = first.cols();
@@ -209,8 +232,12 @@ void find_diffrence(const std::string& first_sheet, const std::string& second_sh
                     const std::string& second_df, const std::string& path_to_end_folder_diffrence,
                     MessageSink& sink) {
     try {
+        sink.progress_total(std::size(kSteps));
+        begin_step(0, sink);
         Table first = read_sheet(first_df, first_sheet);
+        begin_step(1, sink);
         Table second = read_sheet(second_df, second_sheet);
+        begin_step(2, sink);
         Difference d = compare_tables(first, second);
 
         // The folder is checked before the workbook is built, so no work is
@@ -218,8 +245,9 @@ void find_diffrence(const std::string& first_sheet, const std::string& second_sh
         const fs::path folder = u8path(path_to_end_folder_diffrence);
         std::error_code ec;
         if (path_to_end_folder_diffrence.empty() || !fs::is_directory(folder, ec))
-            throw NotFoundEndFolder("no result folder " + path_to_end_folder_diffrence);
+            throw Error(Failure::NotFoundEndFolder, "no result folder " + path_to_end_folder_diffrence);
 
+        begin_step(3, sink);
         const std::string current_time = file_time_text();
         support_functions::DfMap map;
         map.emplace_back(kSheetByColumns, std::move(d.by_columns));
@@ -227,18 +255,12 @@ void find_diffrence(const std::string& first_sheet, const std::string& second_sh
         map.emplace_back(kSheetValues, std::move(d.values));
         // The starting sheet "Sheet" stays in this workbook.
         const xlsx::Workbook wb = support_functions::write_df_to_excel(map, true);
-        wb.save(folder / u8path("Разница между 2 таблицами " + current_time + ".xlsx"));
+        wb.save(folder / u8path("Разница между 2 таблицами " + current_time + ".xlsx"), sink);
         sink.info(kSuccessMessage);
-    } catch (const NotFoundSheet&) {
-        sink.error(kSheetMessage);
-    } catch (const BadWorkbook&) {
-        sink.error(kBadFileMessage);
-    } catch (const NotSameSize& e) {
-        sink.error(e.what());
-    } catch (const NotSameColumns& e) {
-        sink.error(e.what());
-    } catch (const NotFoundEndFolder&) {
-        sink.error(kPathMessage);
+    } catch (const Error& e) {
+        sink.error(e.text());
+    } catch (const RunCancelled&) {
+        throw;
     } catch (const std::exception& e) {
         VELTARA_LOG_EXCEPTION(e);
         sink.error(kOtherMessage);

@@ -4,21 +4,15 @@
 
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "core/failure.h"
 #include "core/messages.h"
 #include "core/table.h"
 
 namespace veltara::diff_tables {
 
-inline constexpr const char* kSheetMessage =
-    "В файлах нет листа с таким названием!\nПроверьте написание названия листа";
-inline constexpr const char* kBadFileMessage =
-    "Не удалось обработать файлы . Возможно какой то из файлов используемых для сравнения поврежден";
-inline constexpr const char* kPathMessage =
-    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком "
-    "длинном пути к обрабатываемым файлам или конечной папке.";
 inline constexpr const char* kOtherMessage =
     "Возникла ошибка!!! Подробности ошибки в файле error.log Возможно обрабатываемые файлы повреждены.";
 inline constexpr const char* kSuccessMessage = "Таблицы успешно обработаны";
@@ -35,37 +29,18 @@ inline constexpr const char* kSheetByColumns = "По колонкам";
 inline constexpr const char* kSheetByRows = "По строкам";
 inline constexpr const char* kSheetValues = "Значение разницы";
 
-// The workbook holds no sheet of that name.
-class NotFoundSheet : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// Failure kinds of the difference; each ends it with its message.
+enum class Failure {
+    NotFoundSheet,      // the workbook holds no sheet of that name
+    BadWorkbook,        // a workbook cannot be read (damaged, foreign, missing)
+    NotSameSize,        // the tables differ in the number of data rows or columns
+    NotSameColumns,     // the tables' column names differ in names or order
+    NotFoundEndFolder,  // the result folder does not exist
 };
-
-// The workbook cannot be read (damaged, foreign, missing).
-class BadWorkbook : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The tables differ in the number of data rows or columns; what() is the
-// message for the user.
-class NotSameSize : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The tables' column names differ in names or order; what() is the message
-// for the user.
-class NotSameColumns : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The result folder does not exist.
-class NotFoundEndFolder : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// The message of a kind; NotSameSize and NotSameColumns open their boxes
+// with it and complete it with the sizes or the columns.
+std::string_view message(Failure kind);
+using Error = ModuleFailure<Failure>;
 
 // The three tables of the result workbook, with their row labels and
 // two-level column names set for the writer.
@@ -76,7 +51,7 @@ struct Difference {
 };
 
 // One sheet of a workbook, every cell as text, header in row 1. Throws
-// NotFoundSheet or BadWorkbook.
+// Error with NotFoundSheet or BadWorkbook.
 Table read_sheet(const std::string& file, const std::string& sheet);
 
 // A decimal number with a point, as text spells it (sign, exponent and blanks
@@ -92,13 +67,14 @@ std::string size_message(std::size_t r1, std::size_t c1, std::size_t r2, std::si
 // The column message for two tables whose column lists differ.
 std::string column_message(const Table& first, const Table& second);
 
-// Compares two tables read from their sheets. Throws NotSameSize or
-// NotSameColumns.
+// Compares two tables read from their sheets. Throws Error with NotSameSize
+// or NotSameColumns, the box's text completed.
 Difference compare_tables(const Table& first, const Table& second);
 
 // Compares the sheet `first_sheet` of `first_df` with the sheet `second_sheet`
 // of `second_df` and writes "Разница между 2 таблицами {current_time}.xlsx"
-// into the result folder. Reports its outcome in a message box.
+// into the result folder. Reports its outcome in a message box; reports its
+// steps as progress and stops between them when the run is cancelled.
 void find_diffrence(const std::string& first_sheet, const std::string& second_sheet, const std::string& first_df,
                     const std::string& second_df, const std::string& path_to_end_folder_diffrence,
                     MessageSink& sink);

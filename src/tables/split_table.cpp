@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
+#include "support/support_functions_failure.h"
 #include "support/support_functions_write.h"
 
 namespace veltara::split_table {
@@ -78,28 +79,60 @@ void write_part(xlsx::Sheet& sheet, const Table& table, const std::vector<std::s
 Table read_first_sheet(const std::string& file) {
     std::error_code ec;
     const fs::path path = u8path(file);
-    if (file.empty() || !fs::exists(path, ec)) throw NotFoundPath("no file " + file);
+    if (file.empty() || !fs::exists(path, ec)) throw Error(Failure::NotFoundPath, "no file " + file);
     try {
         xlsx::Reader reader(path);
-        if (reader.sheet_names().empty()) throw BadWorkbook("no sheet in " + file);
+        if (reader.sheet_names().empty()) throw Error(Failure::BadWorkbook, "no sheet in " + file);
         return reader.read_table(reader.sheet_names().front(), xlsx::CellMode::Text);
     } catch (const xlsx::XlsxError& e) {
-        throw BadWorkbook(e.what());
+        throw Error(Failure::BadWorkbook, e.what());
     }
 }
 
 fs::path result_folder(const std::string& folder) {
     std::error_code ec;
     const fs::path path = u8path(folder);
-    if (folder.empty() || !fs::is_directory(path, ec)) throw NotFoundPath("no result folder " + folder);
+    if (folder.empty() || !fs::is_directory(path, ec)) throw Error(Failure::NotFoundPath, "no result folder " + folder);
     return path;
 }
 
-void save(const xlsx::Workbook& wb, const fs::path& file) {
+void save(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
     try {
-        wb.save(file);
+        wb.save(file, sink);
     } catch (const xlsx::SaveError& e) {
-        throw FileNotWritten(e.what());
+        throw Error(Failure::FileNotWritten, e.what());
+    }
+}
+
+// The next part, unless the user asked the run to stop.
+void begin_part(const std::string& value, MessageSink& sink) {
+    sink.check_cancel();
+    sink.progress(value);
+}
+
+// Variant А: every part on a sheet of one workbook.
+void write_one_workbook(const Table& table, const Parts& parts, const fs::path& file, MessageSink& sink) {
+    xlsx::Workbook wb(true);
+    // "Sheet" is there from the start: no part may take its name.
+    text::UniqueNames used;
+    used.add("Sheet");
+    for (std::size_t i = 0; i < parts.values.size(); ++i) {
+        begin_part(parts.values[i], sink);
+        std::string name = sf::big_dct_sheet_name(parts.values[i], i, used);
+        write_part(wb.insert_sheet(std::move(name), i), table, parts.rows[i]);
+    }
+    save(wb, file, sink);
+}
+
+// Variant Б: every part in a workbook of its own.
+void write_separate_files(const Table& table, const Parts& parts, const fs::path& folder, MessageSink& sink) {
+    text::UniqueNames used;
+    for (std::size_t i = 0; i < parts.values.size(); ++i) {
+        begin_part(parts.values[i], sink);
+        std::string name = file_name(parts.values[i], i, used);
+        xlsx::Workbook wb(true);
+        write_part(wb.sheet_at(0), table, parts.rows[i]);
+        save(wb, folder / u8path(name + ".xlsx"), sink);
     }
 }
 
@@ -141,54 +174,44 @@ std::string file_name(const std::string& value, std::size_t position, text::Uniq
     return used.claim(name, position);
 }
 
-void split_table(const std::string& file_data_split, std::int64_t number_column, int checkbox_split,
+std::string_view message(Failure kind) {
+    switch (kind) {
+        case Failure::NotCorrectNumber: return "Порядковые номера колонок начинаются с 1 !!!";
+        case Failure::BadWorkbook: return sf::kDamagedFileMessage;
+        case Failure::NotFoundColumn: return "В таблице нет колонки с таким порядковым номером";
+        case Failure::ExceedingQuantity:
+            return "Количество уникальных значений в выбранной колонке больше 253!!!\nВыберите вариант Б для создания "
+                   "отдельных файлов или уменьшите количество уникальных значений";
+        case Failure::FileNotWritten: return sf::kCloseFilesMessage;
+        case Failure::NotFoundPath: return sf::kPathProblemMessage;
+    }
+    return {};
+}
+
+void split_table(const std::string& file_data_split, std::int64_t number_column, SplitVariant checkbox_split,
                  const std::string& path_to_end_folder, MessageSink& sink) {
     try {
-        if (number_column < 1) throw NotCorrectNumber("column position " + std::to_string(number_column));
+        if (number_column < 1) throw Error(Failure::NotCorrectNumber, "column position " + std::to_string(number_column));
         Table table = read_first_sheet(file_data_split);
         if (static_cast<std::uint64_t>(number_column) > table.cols())
-            throw NotFoundColumn("no column " + std::to_string(number_column));
+            throw Error(Failure::NotFoundColumn, "no column " + std::to_string(number_column));
         Parts parts = make_parts(table, static_cast<std::size_t>(number_column - 1));
         const std::string current_time = file_time_text();
 
-        const bool one_workbook = checkbox_split == 0;
+        const bool one_workbook = checkbox_split == SplitVariant::OneWorkbook;
         if (one_workbook && parts.values.size() > kMaxParts)
-            throw ExceedingQuantity(std::to_string(parts.values.size()) + " distinct values");
+            throw Error(Failure::ExceedingQuantity, std::to_string(parts.values.size()) + " distinct values");
         const fs::path folder = result_folder(path_to_end_folder);
 
-        if (one_workbook) {
-            xlsx::Workbook wb(true);
-            // "Sheet" is there from the start: no part may take its name.
-            text::UniqueNames used;
-            used.add("Sheet");
-            for (std::size_t i = 0; i < parts.values.size(); ++i) {
-                std::string name = sf::big_dct_sheet_name(parts.values[i], i, used);
-                write_part(wb.insert_sheet(std::move(name), i), table, parts.rows[i]);
-            }
-            save(wb, folder / u8path("Вариант А один файл " + current_time + ".xlsx"));
-        } else {
-            text::UniqueNames used;
-            for (std::size_t i = 0; i < parts.values.size(); ++i) {
-                std::string name = file_name(parts.values[i], i, used);
-                xlsx::Workbook wb(true);
-                write_part(wb.sheet_at(0), table, parts.rows[i]);
-                save(wb, folder / u8path(name + ".xlsx"));
-            }
-        }
+        sink.progress_total(parts.values.size());
+        if (one_workbook)
+            write_one_workbook(table, parts, folder / u8path("Вариант А один файл " + current_time + ".xlsx"), sink);
+        else
+            write_separate_files(table, parts, folder, sink);
         sink.info(kSuccessMessage);
-    } catch (const NotCorrectNumber&) {
-        sink.error(kNumberMessage);
-    } catch (const BadWorkbook&) {
-        sink.error(kBadFileMessage);
-    } catch (const NotFoundColumn&) {
-        sink.error(kNoColumnMessage);
-    } catch (const ExceedingQuantity&) {
-        sink.error(kQuantityMessage);
-    } catch (const FileNotWritten& e) {
-        VELTARA_LOG_EXCEPTION(e);
-        sink.error(kFileOpenMessage);
-    } catch (const NotFoundPath&) {
-        sink.error(kPathMessage);
+    } catch (const Error& e) {
+        if (e.kind() == Failure::FileNotWritten) VELTARA_LOG_EXCEPTION(e);
+        sink.error(e.text());
     }
 }
 

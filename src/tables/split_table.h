@@ -5,26 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/text.h"
+#include "core/failure.h"
 #include "core/messages.h"
+#include "core/text.h"
 #include "core/table.h"
 
 namespace veltara::split_table {
 
-inline constexpr const char* kNumberMessage = "Порядковые номера колонок начинаются с 1 !!!";
-inline constexpr const char* kBadFileMessage = "Не удалось обработать файл. Возможно файл поврежден";
-inline constexpr const char* kNoColumnMessage = "В таблице нет колонки с таким порядковым номером";
-inline constexpr const char* kQuantityMessage =
-    "Количество уникальных значений в выбранной колонке больше 253!!!\nВыберите вариант Б для создания отдельных "
-    "файлов или уменьшите количество уникальных значений";
-inline constexpr const char* kFileOpenMessage = "Закройте все файлы созданные Вельтарой";
-inline constexpr const char* kPathMessage =
-    "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком "
-    "длинном пути к обрабатываемым файлам или конечной папке.";
 inline constexpr const char* kSuccessMessage = "Разделение таблицы завершено!";
 
 // The value that stands for an empty cell of the split column.
@@ -33,40 +24,22 @@ inline constexpr const char* kNotFilled = "Не заполнено";
 // Variant А holds at most this many parts (one sheet each, "Sheet" after them).
 inline constexpr std::size_t kMaxParts = 252;
 
-// The column position is below 1.
-class NotCorrectNumber : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// Failure kinds of the split; each ends it with its message.
+enum class Failure {
+    NotCorrectNumber,   // the column position is below 1
+    BadWorkbook,        // the workbook cannot be read
+    NotFoundColumn,     // the table has no column at the position
+    ExceedingQuantity,  // variant А with 253 or more distinct values
+    FileNotWritten,     // a result file cannot be written (open in another program, no rights); logged
+    NotFoundPath,       // the workbook or the result folder does not exist
 };
+std::string_view message(Failure kind);
+using Error = ModuleFailure<Failure>;
 
-// The workbook cannot be read.
-class BadWorkbook : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The table has no column at the position.
-class NotFoundColumn : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Variant А with 253 or more distinct values.
-class ExceedingQuantity : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A result file cannot be written (open in another program, no rights).
-class FileNotWritten : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The workbook or the result folder does not exist.
-class NotFoundPath : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+// The two variants of the split (the radio buttons of its tab, in order).
+enum class SplitVariant {
+    OneWorkbook,    // А) every part on a sheet of one new workbook
+    SeparateFiles,  // Б) every part in a workbook of its own
 };
 
 // The cleaned value of a split-column cell: a missing cell and a single blank
@@ -92,9 +65,11 @@ Parts make_parts(Table& table, std::size_t column);
 std::string file_name(const std::string& value, std::size_t position, text::UniqueNames& used);
 
 // Splits the first sheet of `file_data_split` by column `number_column`
-// (counted from 1) into the result folder: variant А when `checkbox_split` is
-// 0, variant Б otherwise. Reports its outcome in a message box.
-void split_table(const std::string& file_data_split, std::int64_t number_column, int checkbox_split,
+// (counted from 1) into the result folder in the variant `checkbox_split`.
+// Reports its outcome in a message box; reports every part as progress and
+// stops between parts when the run is cancelled (the files of variant Б
+// saved until then stay).
+void split_table(const std::string& file_data_split, std::int64_t number_column, SplitVariant checkbox_split,
                  const std::string& path_to_end_folder, MessageSink& sink);
 
 }  // namespace veltara::split_table

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "platform/xlsx/xlsx_read_format.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_copy.h"
+#include "support/support_functions_failure.h"
 
 namespace veltara::union_file_xlsx {
 
@@ -23,30 +23,18 @@ using text::utf8_length;
 using text::utf8_prefix;
 using text::fold_case;
 
-// The result folder is missing or its path too long for the system.
-class BadResultPath : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A result file cannot be written (open in another program, no rights).
-class FileNotWritten : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-void save(const xlsx::Workbook& wb, const fs::path& file) {
+void save(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
     std::error_code ec;
     const fs::path folder = file.parent_path();
-    if (!fs::is_directory(folder, ec)) throw BadResultPath("no result folder " + path_text(folder));
+    if (!fs::is_directory(folder, ec)) throw Error(Failure::BadResultPath, "no result folder " + path_text(folder));
     (void)fs::status(file, ec);
-    if (ec == std::errc::filename_too_long) throw BadResultPath("path too long: " + path_text(file));
+    if (ec == std::errc::filename_too_long) throw Error(Failure::BadResultPath, "path too long: " + path_text(file));
     try {
-        wb.save(file);
+        wb.save(file, sink);
     } catch (const xlsx::SaveError& e) {
         (void)fs::status(file, ec);
-        if (ec == std::errc::filename_too_long) throw BadResultPath(e.what());
-        throw FileNotWritten(e.what());
+        if (ec == std::errc::filename_too_long) throw Error(Failure::BadResultPath, e.what());
+        throw Error(Failure::FileNotWritten, e.what());
     }
 }
 
@@ -80,6 +68,51 @@ public:
 private:
     std::unordered_set<std::string> folded_;
 };
+
+// The result workbook being gathered and the problems met on the way.
+struct Gathering {
+    xlsx::Workbook wb{false};
+    SheetNames sheet_names;
+    std::set<std::string> taken;  // short names, letter case counting
+    std::size_t counter = 1;
+    std::vector<std::pair<std::string, std::string>> errors;
+};
+
+// Copies every sheet of one source workbook into the result, each under a
+// sheet name of its own; a workbook or sheet that cannot be read becomes an
+// error row.
+void gather_file(const fs::path& file, const std::string& stem, Gathering& g) {
+    std::string name = short_name(stem);
+    if (g.taken.count(name)) name += "_" + std::to_string(g.counter);
+    else g.taken.insert(name);
+
+    std::unique_ptr<xlsx::FormatReader> book;
+    std::vector<std::string> sheets;
+    try {
+        book = std::make_unique<xlsx::FormatReader>(file);
+        sheets = book->sheet_names();
+        // Styles and shared strings serve every sheet: damage there is the file's.
+        book->styles();
+        book->package().shared_strings();
+    } catch (const std::exception& e) {
+        VELTARA_LOG_WARNING("file " + path_text(file) + " cannot be read: " + e.what());
+        g.errors.emplace_back(stem, support_functions::kDamagedFileMessage);
+        return;
+    }
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        std::string sheet_name =
+            result_sheet_name(name, i + 1, [&](const std::string& n) { return g.sheet_names.taken(n); });
+        g.sheet_names.add(sheet_name);
+        xlsx::Sheet& target = g.wb.add_sheet(sheet_name);
+        try {
+            support_functions::copy_sheet(*book, sheets[i], g.wb, target);
+            ++g.counter;
+        } catch (const std::exception& e) {
+            VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheets[i] + " cannot be copied: " + e.what());
+            g.errors.emplace_back(stem, "Не удалось обработать лист " + sheets[i] + ". Возможно лист поврежден");
+        }
+    }
+}
 
 }  // namespace
 
@@ -129,69 +162,47 @@ std::string result_sheet_name(const std::string& base, std::size_t n, const std:
     return name;
 }
 
+std::string_view message(Failure kind) {
+    switch (kind) {
+        case Failure::BadResultPath:
+            return "Слишком длинный путь. Выберите в качестве конечной папку в корне диска или на рабочем столе";
+        case Failure::FileNotWritten: return support_functions::kCloseFilesMessage;
+    }
+    return {};
+}
+
 void union_files_xlsx(const std::string& data_folder, const std::string& end_folder, MessageSink& sink) {
     const std::string current_time = file_time_text();
-    std::vector<std::pair<std::string, std::string>> errors;
     try {
         std::error_code ec;
         const fs::path out_folder = u8path(end_folder);
-        if (end_folder.empty() || !fs::is_directory(out_folder, ec)) throw BadResultPath("no result folder " + end_folder);
+        if (end_folder.empty() || !fs::is_directory(out_folder, ec))
+            throw Error(Failure::BadResultPath, "no result folder " + end_folder);
 
-        xlsx::Workbook wb(false);
-        wb.add_sheet(kAloneSheet);
-        SheetNames sheet_names;
-        sheet_names.add(kAloneSheet);
-        std::set<std::string> taken;  // short names, letter case counting
-        std::size_t counter = 1;
-
-        for (const fs::path& file : source_files(data_folder)) {
+        Gathering g;
+        g.wb.add_sheet(kAloneSheet);
+        g.sheet_names.add(kAloneSheet);
+        const std::vector<fs::path> files = source_files(data_folder);
+        sink.progress_total(files.size());
+        for (const fs::path& file : files) {
+            sink.check_cancel();
             const std::string stem = file_stem(file_name_text(file));
             sink.progress(stem);
-            std::string name = short_name(stem);
-            if (taken.count(name)) name += "_" + std::to_string(counter);
-            else taken.insert(name);
-
-            std::unique_ptr<xlsx::FormatReader> book;
-            std::vector<std::string> sheets;
-            try {
-                book = std::make_unique<xlsx::FormatReader>(file);
-                sheets = book->sheet_names();
-                // Styles and shared strings serve every sheet: damage there is the file's.
-                book->styles();
-                book->package().shared_strings();
-            } catch (const std::exception& e) {
-                VELTARA_LOG_WARNING("file " + path_text(file) + " cannot be read: " + e.what());
-                errors.emplace_back(stem, kBadFileMessage);
-                continue;
-            }
-            for (std::size_t i = 0; i < sheets.size(); ++i) {
-                std::string sheet_name = result_sheet_name(name, i + 1, [&](const std::string& n) { return sheet_names.taken(n); });
-                sheet_names.add(sheet_name);
-                xlsx::Sheet& target = wb.add_sheet(sheet_name);
-                try {
-                    support_functions::copy_sheet(*book, sheets[i], wb, target);
-                    ++counter;
-                } catch (const std::exception& e) {
-                    VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheets[i] + " cannot be copied: " + e.what());
-                    errors.emplace_back(stem, "Не удалось обработать лист " + sheets[i] + ". Возможно лист поврежден");
-                }
-            }
+            gather_file(file, stem, g);
         }
 
-        if (wb.sheet_count() == 1) {
-            save(wb, out_folder / u8path("Отсутствуют целые файлы " + current_time + ".xlsx"));
+        if (g.wb.sheet_count() == 1) {
+            save(g.wb, out_folder / u8path("Отсутствуют целые файлы " + current_time + ".xlsx"), sink);
         } else {
-            wb.remove_sheet(kAloneSheet);
-            save(wb, out_folder / u8path("Свод " + current_time + ".xlsx"));
+            g.wb.remove_sheet(kAloneSheet);
+            save(g.wb, out_folder / u8path("Свод " + current_time + ".xlsx"), sink);
         }
-        if (!errors.empty()) save(error_workbook(errors), out_folder / u8path("Ошибки " + current_time + ".xlsx"));
+        if (!g.errors.empty())
+            save(error_workbook(g.errors), out_folder / u8path("Ошибки " + current_time + ".xlsx"), sink);
         sink.info(kDoneMessage);
-    } catch (const BadResultPath& e) {
+    } catch (const Error& e) {
         VELTARA_LOG_EXCEPTION(e);
-        sink.error(kPathMessage);
-    } catch (const FileNotWritten& e) {
-        VELTARA_LOG_EXCEPTION(e);
-        sink.error(kFileOpenMessage);
+        sink.error(e.text());
     }
 }
 

@@ -6,27 +6,35 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/messages.h"
 
 namespace veltara::union_file_xlsx {
 
 inline constexpr const char* kDoneMessage = "Обработка завершена.";
-inline constexpr const char* kPathMessage =
-    "Слишком длинный путь. Выберите в качестве конечной папку в корне диска или на рабочем столе";
-inline constexpr const char* kFileOpenMessage = "Закройте все файлы созданные Вельтарой";
-inline constexpr const char* kBadFileMessage = "Не удалось обработать файл. Возможно файл поврежден";
 inline constexpr const char* kAloneSheet = "alone_sheet";
 inline constexpr const char* kColumnFile = "Название файла";
 inline constexpr const char* kColumnDescription = "Описание ошибки";
+
+// Failure kinds of the union; each ends it with its message and is logged.
+enum class Failure {
+    BadResultPath,   // the result folder is missing or its path too long for the system
+    FileNotWritten,  // a result file cannot be written (open in another program, no rights)
+};
+std::string_view message(Failure kind);
+using Error = ModuleFailure<Failure>;
 
 // Characters of a file name stem kept in a short name.
 inline constexpr std::size_t kShortNameChars = 23;
 inline constexpr std::size_t kMaxSheetNameChars = 31;
 
 // Gathers the workbooks below `data_folder` into "Свод {current_time}.xlsx" in
-// `end_folder`. Reports its outcome in a message box.
+// `end_folder`. Reports its outcome in a message box; reports every source
+// file as progress and stops between files when the run is cancelled (then
+// without any output).
 void union_files_xlsx(const std::string& data_folder, const std::string& end_folder, MessageSink& sink);
 
 // The source files: every file below the folder, top-down (a folder's own

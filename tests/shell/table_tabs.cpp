@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "forms/table_forms.h"
-#include "forms/tool_hooks.h"
+#include "forms/form_common.h"
+#include "forms/tool_descriptors.h"
 #include "shell/main_window.h"
 #include "shell/pickers.h"
 
@@ -37,13 +37,33 @@ QWidget* page_of(const MainWindow& w, const QString& caption) {
     return nullptr;
 }
 
+constexpr const char* kUnionChooseMessage = "Выберите папку с файлами и папку куда будет генерироваться результат";
+constexpr const char* kWholeNumberMessage = "Введите целое числа начиная с 1 !!!";
+
+// The three tabs with their tools replaced by recorders of every call, as text.
+std::vector<forms::Descriptor> recording_tabs(std::vector<std::string>& calls) {
+    return {
+        forms::diffrence_descriptor([&calls](const std::string& s1, const std::string& s2, const std::string& f1,
+                                             const std::string& f2, const std::string& end, MessageSink&) {
+            calls.push_back("find_diffrence|" + s1 + "|" + s2 + "|" + f1 + "|" + f2 + "|" + end);
+        }),
+        forms::union_file_xlsx_descriptor([&calls](const std::string& data, const std::string& end, MessageSink&) {
+            calls.push_back("union_files_xlsx|" + data + "|" + end);
+        }),
+        forms::split_table_descriptor([&calls](const std::string& file, std::int64_t n, split_table::SplitVariant variant,
+                                               const std::string& end, MessageSink&) {
+            calls.push_back("split_table|" + file + "|" + std::to_string(n) + "|" +
+                            std::to_string(static_cast<int>(variant)) + "|" + end);
+        }),
+    };
+}
+
 // The window with recorded boxes, pickers that answer by kind, and the three
 // tools replaced by recorders.
 struct Harness {
-    forms::ScopedTools restore;
-    RecordingSink sink;
-    MainWindow window;
     std::vector<std::string> calls;
+    RecordingSink sink;
+    MainWindow window{recording_tabs(calls)};
     QString next_file = "/in/Таблица.xlsx";
     QString next_folder = "/out";
     std::vector<PickerKind> kinds;
@@ -54,23 +74,12 @@ struct Harness {
             kinds.push_back(kind);
             return kind == PickerKind::Folder ? next_folder : next_file;
         });
-        forms::tools().find_diffrence = [this](const std::string& s1, const std::string& s2, const std::string& f1,
-                                               const std::string& f2, const std::string& end, MessageSink&) {
-            calls.push_back("find_diffrence|" + s1 + "|" + s2 + "|" + f1 + "|" + f2 + "|" + end);
-        };
-        forms::tools().union_files_xlsx = [this](const std::string& data, const std::string& end, MessageSink&) {
-            calls.push_back("union_files_xlsx|" + data + "|" + end);
-        };
-        forms::tools().split_table = [this](const std::string& file, std::int64_t n, int variant,
-                                            const std::string& end, MessageSink&) {
-            calls.push_back("split_table|" + file + "|" + std::to_string(n) + "|" + std::to_string(variant) + "|" +
-                            end);
-        };
     }
     void click(const char* name) {
         auto* b = window.findChild<QPushButton*>(name);
         QVERIFY2(b, name);
         b->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 20000);
     }
     QString last_message() const {
         return sink.messages.empty() ? QString() : QString::fromStdString(sink.messages.back().text);
@@ -172,7 +181,7 @@ private slots:
                            {"processing_union_file_xlsx", "3) Свести в один файл", 14, true}});
 
         h.click("processing_union_file_xlsx");
-        QCOMPARE(h.last_message(), QString(forms::kUnionChooseMessage));
+        QCOMPARE(h.last_message(), QString(kUnionChooseMessage));
         // Both pickers cancelled: two equal empty paths.
         h.next_folder = "";
         h.click("select_folder_data_union_file_xlsx");
@@ -222,7 +231,7 @@ private slots:
         for (const char* bad : {"2.5", ""}) {
             number->setText(bad);
             h.click("processing_split_table");
-            QCOMPARE(h.last_message(), QString(forms::kWholeNumberMessage));
+            QCOMPARE(h.last_message(), QString(kWholeNumberMessage));
         }
         QVERIFY(h.calls.empty());
 

@@ -28,8 +28,7 @@
 
 #include "core/messages.h"
 #include "forms/form_common.h"
-#include "forms/standart_report_form.h"
-#include "forms/tool_hooks.h"
+#include "forms/tool_descriptors.h"
 #include "shell/main_window.h"
 #include "shell/pickers.h"
 #include "shell/resources.h"
@@ -48,6 +47,17 @@ void write_text(const QString& file, const QString& text) {
 }
 
 QPushButton* button(const MainWindow& w, const char* name) { return w.findChild<QPushButton*>(name); }
+
+// Presses a final button and waits until its run has ended.
+void run_and_wait(MainWindow& w, const char* name) {
+    button(w, name)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.running(), 20000);
+}
+
+// The report tab alone, its tool replaced.
+std::vector<forms::Descriptor> report_tab(forms::Tool<decltype(standart_report::create_standart_report)> tool) {
+    return {forms::standart_report_descriptor(std::move(tool))};
+}
 
 }  // namespace
 
@@ -170,13 +180,11 @@ private slots:
     }
 
     void finalButtonWithNothingChosenShowsTheChooseMessage() {
-        MainWindow w;
+        bool called = false;
+        MainWindow w(report_tab([&](auto&&...) { called = true; }));
         RecordingSink sink;
         w.set_message_sink(&sink);
-        bool called = false;
-        forms::ScopedTools restore;
-        forms::tools().create_standart_report = [&](auto&&...) { called = true; };
-        for (int press = 0; press < 2; ++press) button(w, "processing_standart_report")->click();
+        for (int press = 0; press < 2; ++press) run_and_wait(w, "processing_standart_report");
         QCOMPARE(sink.messages.size(), size_t(2));  // the form stays usable for a second press
         QCOMPARE(sink.messages[0].kind, MessageKind::Error);
         QCOMPARE(QString::fromStdString(sink.messages[0].title), QString("Вельтара Школьная отчетность"));
@@ -186,7 +194,11 @@ private slots:
     }
 
     void pickersAndFormReachTheTool() {
-        MainWindow w;
+        struct Call { std::string etalon, data, egisso, end; int expelled; DateTime date; };
+        std::optional<Call> call;
+        MainWindow w(report_tab([&](const std::string& e, const std::string& d, const std::string& p,
+                                    const std::string& o, standart_report::CountingVariant x, const DateTime& t,
+                                    MessageSink&) { call = Call{e, d, p, o, static_cast<int>(x), t}; }));
         RecordingSink sink;
         w.set_message_sink(&sink);
         std::vector<PickerKind> asked;
@@ -206,15 +218,7 @@ private slots:
         w.findChild<QLineEdit*>("var_select_date")->setText("на 01.09.2024 г.");
         w.findChild<QGroupBox*>("checkbox_expelled")->findChildren<QRadioButton*>()[2]->click();
 
-        struct Call { std::string etalon, data, egisso, end; int expelled; DateTime date; };
-        std::optional<Call> call;
-        forms::ScopedTools restore;
-        forms::tools().create_standart_report = [&](const std::string& e, const std::string& d, const std::string& p,
-                                                     const std::string& o, standart_report::CountingVariant x,
-                                                     const DateTime& t, MessageSink&) {
-            call = Call{e, d, p, o, static_cast<int>(x), t};
-        };
-        button(w, "processing_standart_report")->click();
+        run_and_wait(w, "processing_standart_report");
         QVERIFY(sink.messages.empty());
         QVERIFY(call.has_value());
         QCOMPARE(QString::fromStdString(call->etalon), QString("/шк/эталон.xlsx"));
@@ -226,7 +230,7 @@ private slots:
     }
 
     void unexpectedFailureLeavesTheWindowUsable() {
-        MainWindow w;
+        MainWindow w(report_tab([](auto&&...) { throw std::runtime_error("сбой чтения"); }));
         RecordingSink sink;
         w.set_message_sink(&sink);
         w.set_picker([](PickerKind kind, QWidget*) { return kind == PickerKind::Folder ? QString("/a") : QString("/e"); });
@@ -234,9 +238,7 @@ private slots:
         button(w, "select_folder_data_standart_report")->click();
         w.set_picker([](PickerKind, QWidget*) { return QString("/b"); });
         button(w, "select_end_folder_standart_report")->click();
-        forms::ScopedTools restore;
-        forms::tools().create_standart_report = [](auto&&...) { throw std::runtime_error("сбой чтения"); };
-        button(w, "processing_standart_report")->click();
+        run_and_wait(w, "processing_standart_report");
         QCOMPARE(sink.messages.size(), size_t(1));
         QCOMPARE(sink.messages[0].kind, MessageKind::Error);
         QVERIFY(QString::fromStdString(sink.messages[0].text).startsWith("Непредвиденная ошибка: сбой чтения"));

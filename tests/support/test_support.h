@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cell.h"
+#include "core/messages.h"
 
 namespace veltara::test {
 
@@ -33,6 +34,20 @@ struct SheetSpec {
 
 // Writes a plain workbook with these sheets through our own writer.
 void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets);
+
+// Records like RecordingSink and asks the run to stop when it reports its
+// `at`-th progress line (counted from 1).
+class CancellingSink : public RecordingSink {
+public:
+    explicit CancellingSink(std::size_t at) : at_(at) {}
+    void progress(const std::string& line) override {
+        RecordingSink::progress(line);
+        if (progress_lines.size() == at_) request_cancel();
+    }
+
+private:
+    std::size_t at_;
+};
 
 // Writes bytes to a file (for damaged-file fixtures).
 void write_bytes(const fs::path& file, const std::string& bytes);

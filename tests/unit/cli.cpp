@@ -1,19 +1,29 @@
 // Runs the built veltara-cli as a user would, in a folder of its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/folders.h"
 #include "core/messages.h"
 #include "forms/form_common.h"
-#include "forms/standart_report_form.h"
+#include "platform/xlsx/xlsx_writer.h"
 #include "reports/standart_report.h"
 #include "support/test_support.h"
+#include "tables/union_file_xlsx.h"
 
 using namespace veltara;
 
@@ -132,6 +142,102 @@ std::optional<std::map<std::string, std::string>> parse_flat_json(const std::str
     return obj;
 }
 
+// A styled form of one sheet: a merged title, a framed header on a fill,
+// numbers with a format, a comment (so the union copies it in full).
+void write_styled_book(const fs::path& file, std::size_t rows, std::size_t seed) {
+    xlsx::Workbook wb(false);
+    xlsx::CellStyle head;
+    head.bold = true;
+    head.fill_color = 0xDDEBF7;
+    head.left.style = head.right.style = head.top.style = head.bottom.style = xlsx::BorderStyle::Thin;
+    xlsx::CellStyle money;
+    money.num_format = "#,##0.00";
+    const xlsx::StyleId s_head = wb.add_style(head), s_money = wb.add_style(money);
+    xlsx::Sheet& s = wb.add_sheet("Лист1");
+    s.set(0, 0, Cell("Ведомость " + std::to_string(seed)), s_head);
+    s.add_merged_range(xlsx::MergedRange{0, 0, 0, 3});
+    const char* header[] = {"ФИО", "Класс", "Сумма", "Примечание"};
+    for (std::size_t c = 0; c < 4; ++c) s.set(1, c, Cell(header[c]), s_head);
+    for (std::size_t r = 2; r < rows + 2; ++r) {
+        s.set(r, 0, Cell("Иванов Иван " + std::to_string(r)));
+        s.set(r, 1, Cell(std::to_string(1 + r % 11) + "А"));
+        s.set(r, 2, Cell(static_cast<double>(1000 + r * 7 % 500)), s_money);
+        s.set(r, 3, Cell("примечание к строке " + std::to_string(r)));
+    }
+    s.set_comment(1, 0, xlsx::Comment{"Завуч", "Проверить"});
+    wb.save(file);
+}
+
+// veltara-cli started in the background in `dir`, its output in files there.
+class CliProcess {
+public:
+    CliProcess(const test::TempDir& dir, const std::vector<std::string>& args) : dir_(dir) {
+        std::vector<std::string> argv_text = {VELTARA_CLI};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        const std::string out = path_text(dir / "stdout.txt"), err = path_text(dir / "stderr.txt");
+        const std::string cwd = path_text(dir.path());
+        // Nothing of an earlier run may be taken for this one's output.
+        fs::remove(dir / "stdout.txt");
+        fs::remove(dir / "stderr.txt");
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (auto& a : argv_text) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            if (chdir(cwd.c_str()) != 0) _exit(127);
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~CliProcess() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Waits until stderr holds a line that matches, or the program ended.
+    bool wait_for_progress(const std::regex& line) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::istringstream in(err());
+            for (std::string l; std::getline(in, l);)
+                if (std::regex_search(l, line)) return true;
+            if (waitpid(pid_, &raw_status_, WNOHANG) == pid_) {
+                status_ = raw_status_;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    void signal(int sig) { kill(pid_, sig); }
+    // The exit code, or -1 when the program did not exit by itself.
+    int wait() {
+        if (!status_) {
+            waitpid(pid_, &raw_status_, 0);
+            status_ = raw_status_;
+        }
+        return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+    }
+    std::string out() const { return test::read_bytes(dir_ / "stdout.txt"); }
+    std::string err() const { return test::read_bytes(dir_ / "stderr.txt"); }
+
+private:
+    const test::TempDir& dir_;
+    pid_t pid_ = -1;
+    int raw_status_ = 0;
+    std::optional<int> status_;
+};
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(file_name_text(e.path()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
 TEST(Cli, HelpListsCommandsAndParameters) {
@@ -170,7 +276,8 @@ TEST(Cli, FormChecksPrintTheirBoxAndExitWithOne) {
     test::TempDir dir;
     const CliRun plain = run_cli(dir, {"create_standart_report"});
     EXPECT_EQ(plain.exit_code, 1);
-    EXPECT_EQ(plain.out, std::string("[error] ") + kTitle + ": " + forms::kStandartReportChooseMessage + "\n");
+    EXPECT_EQ(plain.out,
+              std::string("[error] ") + kTitle + ": Выберите файл с параметрами,папку с данными, конечную папку\n");
 
     const CliRun same = run_cli(dir, {"create_standart_report", "--data_folder", "x", "--path_end_folder=x"});
     EXPECT_EQ(same.exit_code, 1);
@@ -250,4 +357,54 @@ TEST(Cli, CleanRunExitsWithZero) {
     }
     EXPECT_EQ(parse_flat_json(lines.back())->at("kind"), "info");
     EXPECT_TRUE(fs::exists(dir / "classes" / "5А.xlsx"));
+}
+
+// Progress lines carry a counter where the tool knows its number of steps.
+TEST(Cli, ProgressLinesCountTheFiles) {
+    test::TempDir dir;
+    fs::create_directories(dir / "data" / "sub");
+    fs::create_directories(dir / "out");
+    write_styled_book(dir / "data" / "a.xlsx", 3, 1);
+    write_styled_book(dir / "data" / "sub" / "b.xlsx", 3, 2);
+    const CliRun r = run_cli(dir, {"union_files_xlsx", "--data_folder", path_text(dir / "data"), "--end_folder",
+                                   path_text(dir / "out")});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out, std::string("[info] ") + kTitle + ": " + union_file_xlsx::kDoneMessage + "\n");
+    EXPECT_EQ(r.err, "1 / 2 a\n2 / 2 b\n");
+}
+
+// Ctrl+C (and SIGTERM) stop the union between two source files: the cancelled
+// box, status 130, and nothing in the result folder, not even a temporary file.
+TEST(Cli, UnionStopsOnASignalWithNothingHalfWritten) {
+    test::TempDir dir;
+    fs::create_directories(dir / "data");
+    fs::create_directories(dir / "out");
+    for (std::size_t i = 0; i < 300; ++i)
+        write_styled_book(dir / "data" / ("Класс " + std::to_string(i) + ".xlsx"), 100, i);
+    struct Case {
+        int signal;
+        bool json;
+        std::string box;
+    };
+    const Case cases[] = {
+        {SIGINT, false, std::string("[info] ") + kTitle + ": Обработка отменена.\nГотовых файлов нет.\n"},
+        {SIGTERM, true,
+         std::string("{\"kind\":\"info\",\"title\":\"") + kTitle +
+             "\",\"text\":\"Обработка отменена.\\nГотовых файлов нет.\"}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        std::vector<std::string> args = {"union_files_xlsx", "--data_folder", path_text(dir / "data"), "--end_folder",
+                                         path_text(dir / "out")};
+        if (c.json) args.push_back("--json");
+        CliProcess cli(dir, args);
+        ASSERT_TRUE(cli.wait_for_progress(std::regex("^[0-9]+ / 300 Класс"))) << cli.err();
+        const auto asked = std::chrono::steady_clock::now();
+        cli.signal(c.signal);
+        EXPECT_EQ(cli.wait(), 130) << cli.out();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        EXPECT_LT(seconds, 3.0);
+        EXPECT_EQ(cli.out(), c.box);
+        EXPECT_TRUE(names_in(dir / "out").empty());
+    }
 }

@@ -211,7 +211,7 @@ TEST(FindDiffrence, FailuresShowTheirMessage) {
         const char* what;
         Rows a, b;
         std::string sheet_a, sheet_b;
-        std::string message;
+        std::string_view message;
     };
     const std::vector<Case> cases = {
         {"sizes", wide(10), wide(11), "Лист1", "Лист1",
@@ -225,8 +225,8 @@ TEST(FindDiffrence, FailuresShowTheirMessage) {
         {"order only", sums_sheet(3), reordered, "Лист1", "Лист1",
          "Названия колонок в сравниваемых таблицах отличаются\nКолонок:{'Класс', 'Сумма'} на своих местах "
          "(порядок колонок отличается)  нет во второй таблице !!!\nСделайте названия колонок одинаковыми."},
-        {"empty sheet name", sums_sheet(3), sums_sheet(3), "", "", kSheetMessage},
-        {"second sheet missing", sums_sheet(3), sums_sheet(3), "Лист1", "Лист2", kSheetMessage},
+        {"empty sheet name", sums_sheet(3), sums_sheet(3), "", "", message(Failure::NotFoundSheet)},
+        {"second sheet missing", sums_sheet(3), sums_sheet(3), "Лист1", "Лист2", message(Failure::NotFoundSheet)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,13 +252,14 @@ TEST(FindDiffrence, UnreadableFilesAndMissingFolder) {
 
     struct Case {
         const char* what;
-        std::string first, second, folder, message;
+        std::string first, second, folder;
+        std::string_view message;
     };
     const std::vector<Case> cases = {
-        {"damaged first", bad, good, out, kBadFileMessage},
-        {"damaged second", good, bad, out, kBadFileMessage},
-        {"no such file", path_text(dir / "нет.xlsx"), good, out, kBadFileMessage},
-        {"result folder missing", good, good, path_text(dir / "нет папки"), kPathMessage},
+        {"damaged first", bad, good, out, message(Failure::BadWorkbook)},
+        {"damaged second", good, bad, out, message(Failure::BadWorkbook)},
+        {"no such file", path_text(dir / "нет.xlsx"), good, out, message(Failure::BadWorkbook)},
+        {"result folder missing", good, good, path_text(dir / "нет папки"), message(Failure::NotFoundEndFolder)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,4 +270,24 @@ TEST(FindDiffrence, UnreadableFilesAndMissingFolder) {
         EXPECT_EQ(sink.messages[0].text, c.message);
         EXPECT_TRUE(files_in(dir / "out").empty());
     }
+}
+
+// The run reports its four steps; a cancel request stops it between two of
+// them with nothing written.
+TEST(FindDiffrence, ProgressAndCancelBetweenSteps) {
+    TempDir dir;
+    DiffRun done;
+    run_diff(dir, sums_sheet(3), sums_sheet(3), done);
+    EXPECT_EQ(done.sink.totals, std::vector<std::size_t>{4});
+    EXPECT_EQ(done.sink.progress_lines, (std::vector<std::string>{"Чтение первой таблицы", "Чтение второй таблицы",
+                                                                  "Сравнение таблиц", "Запись результата"}));
+    fs::remove_all(dir / "out");
+    fs::create_directories(dir / "out");
+    test::CancellingSink sink(3);
+    EXPECT_THROW(find_diffrence("Лист1", "Лист1", path_text(dir / "a.xlsx"), path_text(dir / "b.xlsx"),
+                                path_text(dir / "out"), sink),
+                 RunCancelled);
+    EXPECT_EQ(sink.progress_lines.size(), 3u);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_TRUE(files_in(dir / "out").empty());
 }

@@ -6,10 +6,9 @@
 
 #include "core/error_log.h"
 #include "core/messages.h"
+#include "forms/descriptor.h"
 #include "forms/form_common.h"
-#include "forms/registry.h"
-#include "forms/standart_report_form.h"
-#include "forms/tool_hooks.h"
+#include "forms/tool_descriptors.h"
 #include "support/test_support.h"
 
 using namespace veltara;
@@ -17,35 +16,37 @@ using namespace veltara::forms;
 
 namespace {
 
+constexpr const char* kChooseMessage = "Выберите файл с параметрами,папку с данными, конечную папку";
+
 struct ReportCall {
     std::string etalon, data, egisso, end;
     int expelled = -1;
     DateTime date;
 };
 
-// Replaces the report tool with a recorder for the life of the object.
+// The report tab with its tool replaced by a recorder.
 class FakeReport {
 public:
-    FakeReport() {
-        tools().create_standart_report = [this](const std::string& etalon, const std::string& data,
-                                                 const std::string& egisso, const std::string& end,
-                                                 standart_report::CountingVariant expelled, const DateTime& date,
-                                                 MessageSink&) {
-            call = ReportCall{etalon, data, egisso, end, static_cast<int>(expelled), date};
-        };
+    FakeReport()
+        : descriptor(standart_report_descriptor([this](const std::string& etalon, const std::string& data,
+                                                       const std::string& egisso, const std::string& end,
+                                                       standart_report::CountingVariant expelled,
+                                                       const DateTime& date, MessageSink&) {
+              call = ReportCall{etalon, data, egisso, end, static_cast<int>(expelled), date};
+          })) {}
+    // Runs the handler with these values, the rest at their start values.
+    RunOutcome run(const Values& given, MessageSink& sink) const {
+        Values values;
+        EXPECT_EQ(collect_values(descriptor, {}, values), std::nullopt);
+        for (const auto& [name, value] : given) values[name] = value;
+        return run_handler(descriptor, values, sink);
     }
+    Descriptor descriptor;
     std::optional<ReportCall> call;
-
-private:
-    ScopedTools restore_;
 };
 
-StandartReportForm chosen_form() {
-    StandartReportForm f;
-    f.name_file_etalon_standart_report = "/in/etalon.xlsx";
-    f.path_folder_standart_report = "/in/classes";
-    f.path_to_end_folder_standart_report = "/out";
-    return f;
+Values chosen_form() {
+    return {{"etalon_file", "/in/etalon.xlsx"}, {"data_folder", "/in/classes"}, {"path_end_folder", "/out"}};
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ TEST(StandartReportHandler, ChecksInOrderWithTheirMessages) {
     const std::optional<std::string> none;
     const std::optional<std::string> e{"/in/etalon.xlsx"}, d{"/in/classes"}, o{"/out"};
     const Case cases[] = {
-        {"nothing chosen", none, none, none, "", kStandartReportChooseMessage},
+        {"nothing chosen", none, none, none, "", kChooseMessage},
         {"date before folders", none, none, none, "1.9.2024", kDateMessage},
         {"short day and month", e, d, o, "1.9.2024", kDateMessage},
         {"dashes", e, d, o, "01-09-2024", kDateMessage},
@@ -86,20 +87,18 @@ TEST(StandartReportHandler, ChecksInOrderWithTheirMessages) {
         {"letters only", e, d, o, "сегодня", kDateMessage},
         {"same folders before reference", none, d, d, "", kSameFolderMessage},
         {"two cancelled folder pickers", e, std::string(), std::string(), "", kSameFolderMessage},
-        {"data folder never chosen", e, none, o, "", kStandartReportChooseMessage},
-        {"result folder never chosen", e, d, none, "", kStandartReportChooseMessage},
-        {"reference never chosen", none, d, o, "", kStandartReportChooseMessage},
+        {"data folder never chosen", e, none, o, "", kChooseMessage},
+        {"result folder never chosen", e, d, none, "", kChooseMessage},
+        {"reference never chosen", none, d, o, "", kChooseMessage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeReport fake;
-        StandartReportForm f;
-        f.name_file_etalon_standart_report = c.etalon;
-        f.path_folder_standart_report = c.data;
-        f.path_to_end_folder_standart_report = c.end;
-        f.var_select_date = c.date;
         RecordingSink sink;
-        processing_standart_report(f, sink);
+        EXPECT_EQ(fake.run({{"etalon_file", c.etalon}, {"data_folder", c.data}, {"path_end_folder", c.end},
+                            {"raw_date", c.date}},
+                           sink),
+                  RunOutcome::CheckFailed);
         ASSERT_EQ(sink.messages.size(), 1u);
         EXPECT_EQ(sink.messages[0].kind, MessageKind::Error);
         EXPECT_EQ(sink.messages[0].title, kTitle);
@@ -120,9 +119,9 @@ TEST(StandartReportHandler, ReadableDatesReachTheTool) {
         SCOPED_TRACE(c.typed);
         FakeReport fake;
         auto f = chosen_form();
-        f.var_select_date = c.typed;
+        f["raw_date"] = c.typed;
         RecordingSink sink;
-        processing_standart_report(f, sink);
+        EXPECT_EQ(fake.run(f, sink), RunOutcome::Done);
         EXPECT_TRUE(sink.messages.empty());
         ASSERT_TRUE(fake.call.has_value());
         EXPECT_EQ(fake.call->date.date_only(), c.expected);
@@ -133,7 +132,7 @@ TEST(StandartReportHandler, UntouchedFormPassesItsStartValues) {
     FakeReport fake;
     const DateTime before = DateTime::now();
     RecordingSink sink;
-    processing_standart_report(chosen_form(), sink);
+    fake.run(chosen_form(), sink);
     const DateTime after = DateTime::now();
     ASSERT_TRUE(fake.call.has_value());
     EXPECT_EQ(fake.call->etalon, "/in/etalon.xlsx");
@@ -149,37 +148,56 @@ TEST(StandartReportHandler, UntouchedFormPassesItsStartValues) {
 TEST(StandartReportHandler, CancelledPickersPassEmptyText) {
     FakeReport fake;
     auto f = chosen_form();
-    f.name_file_etalon_standart_report = "";
-    f.name_file_params_egisso_standart_report = "";
-    f.checkbox_expelled = 2;
+    f["etalon_file"] = "";
+    f["path_egisso_params"] = "";
+    f["checkbox_expelled"] = "2";
     RecordingSink sink;
-    processing_standart_report(f, sink);
+    fake.run(f, sink);
     ASSERT_TRUE(fake.call.has_value());
     EXPECT_EQ(fake.call->etalon, "");
     EXPECT_EQ(fake.call->egisso, "");
     EXPECT_EQ(fake.call->expelled, 2);
 }
 
-TEST(Registry, StandartReportParametersAndDefaults) {
-    const Command* c = find_command("create_standart_report");
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->handler, "processing_standart_report");
+TEST(Descriptors, TabsInOrderWithTheirCommands) {
+    std::vector<std::pair<int, std::string>> tabs;
+    for (const auto& d : descriptors()) tabs.emplace_back(d.tab, d.command + "|" + d.handler);
+    EXPECT_EQ(tabs, (std::vector<std::pair<int, std::string>>{
+                        {1, "create_standart_report|processing_standart_report"},
+                        {9, "find_diffrence|processing_diffrence"},
+                        {11, "union_files_xlsx|processing_union_file_xlsx"},
+                        {15, "split_table|processing_split_table"}}));
+    for (const auto& d : descriptors()) {
+        SCOPED_TRACE(d.command);
+        EXPECT_NE(d.param(d.result_folder), nullptr);
+        EXPECT_TRUE(d.run);
+        // Every check names parameters of its tab.
+        for (const auto& c : d.checks)
+            for (const auto& p : c.params) EXPECT_NE(d.param(p), nullptr) << p;
+    }
+}
+
+TEST(Descriptors, StandartReportParametersAndDefaults) {
+    const Descriptor* d = find_descriptor("create_standart_report");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->handler, "processing_standart_report");
     std::vector<std::string> names;
-    for (const auto& p : c->params) names.push_back(p.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"etalon_file", "data_folder", "path_egisso_params",
-                                               "path_end_folder", "checkbox_expelled", "raw_date"}));
+    for (const auto& p : d->steps) names.push_back(p.name);
+    // The steps of the tab, top to bottom.
+    EXPECT_EQ(names, (std::vector<std::string>{"etalon_file", "data_folder", "raw_date", "checkbox_expelled",
+                                               "path_egisso_params", "path_end_folder"}));
     Values v;
-    ASSERT_FALSE(collect_values(*c, {}, v).has_value());
+    ASSERT_FALSE(collect_values(*d, {}, v).has_value());
     EXPECT_FALSE(v.at("etalon_file").has_value());
     EXPECT_FALSE(v.at("data_folder").has_value());
     EXPECT_EQ(v.at("path_egisso_params"), std::optional<std::string>("Не выбрано"));
     EXPECT_EQ(v.at("checkbox_expelled"), std::optional<std::string>("0"));
     EXPECT_EQ(v.at("raw_date"), std::optional<std::string>(""));
-    EXPECT_EQ(find_command("no_such_tool"), nullptr);
+    EXPECT_EQ(find_descriptor("no_such_tool"), nullptr);
 }
 
-TEST(Registry, UsageErrors) {
-    const Command& c = *find_command("create_standart_report");
+TEST(Descriptors, UsageErrors) {
+    const Descriptor& d = *find_descriptor("create_standart_report");
     using Given = std::vector<std::pair<std::string, std::string>>;
     const Given bad[] = {
         {{"nope", "x"}},
@@ -191,17 +209,16 @@ TEST(Registry, UsageErrors) {
     };
     for (const auto& g : bad) {
         Values v;
-        EXPECT_TRUE(collect_values(c, g, v).has_value()) << g[0].first << "=" << g[0].second;
+        EXPECT_TRUE(collect_values(d, g, v).has_value()) << g[0].first << "=" << g[0].second;
     }
     Values v;
-    EXPECT_FALSE(collect_values(c, {{"checkbox_expelled", "2"}}, v).has_value());
+    EXPECT_FALSE(collect_values(d, {{"checkbox_expelled", "2"}}, v).has_value());
 }
 
-TEST(Registry, CommandRunsTheHandlerWithNamedValues) {
+TEST(Descriptors, HandlerRunsTheToolWithNamedValues) {
     FakeReport fake;
-    const Command& c = *find_command("create_standart_report");
     Values v;
-    ASSERT_FALSE(collect_values(c,
+    ASSERT_FALSE(collect_values(fake.descriptor,
                                 {{"etalon_file", "e.xlsx"},
                                  {"data_folder", "data"},
                                  {"path_egisso_params", "params.xlsx"},
@@ -211,7 +228,7 @@ TEST(Registry, CommandRunsTheHandlerWithNamedValues) {
                                 v)
                      .has_value());
     RecordingSink sink;
-    EXPECT_TRUE(run_command(c, v, sink));
+    EXPECT_EQ(run_handler(fake.descriptor, v, sink), RunOutcome::Done);
     ASSERT_TRUE(fake.call.has_value());
     EXPECT_EQ(fake.call->etalon, "e.xlsx");
     EXPECT_EQ(fake.call->data, "data");
@@ -222,36 +239,78 @@ TEST(Registry, CommandRunsTheHandlerWithNamedValues) {
 
     // The same checks as the tab: a value missing on the command line is a picker never used.
     fake.call.reset();
-    ASSERT_FALSE(collect_values(c, {{"etalon_file", "e.xlsx"}, {"data_folder", "data"}}, v).has_value());
+    ASSERT_FALSE(collect_values(fake.descriptor, {{"etalon_file", "e.xlsx"}, {"data_folder", "data"}}, v).has_value());
     RecordingSink sink2;
-    run_command(c, v, sink2);
+    EXPECT_EQ(run_handler(fake.descriptor, v, sink2), RunOutcome::CheckFailed);
     EXPECT_FALSE(fake.call.has_value());
     ASSERT_EQ(sink2.messages.size(), 1u);
-    EXPECT_EQ(sink2.messages[0].text, kStandartReportChooseMessage);
+    EXPECT_EQ(sink2.messages[0].text, kChooseMessage);
+}
+
+// A run replaced on a copy of a descriptor sees the checked form.
+TEST(Descriptors, ReplacedRunSeesTheCheckedForm) {
+    Descriptor d = *find_descriptor("split_table");
+    std::optional<std::int64_t> number;
+    std::optional<bool> separate;
+    d.run = [&](const Form& f, MessageSink&) {
+        number = f.number("number_column");
+        separate = f.choice_as<split_table::SplitVariant>("checkbox_split") == split_table::SplitVariant::SeparateFiles;
+    };
+    Values v;
+    ASSERT_FALSE(collect_values(d,
+                                {{"number_column", " +12 "}, {"checkbox_split", "1"}, {"file_data_split", "t.xlsx"},
+                                 {"path_to_end_folder", "out"}},
+                                v)
+                     .has_value());
+    RecordingSink sink;
+    EXPECT_EQ(run_handler(d, v, sink), RunOutcome::Done);
+    EXPECT_EQ(number, 12);
+    EXPECT_EQ(separate, true);
+    EXPECT_TRUE(sink.messages.empty());
+}
+
+// A cancel request stops the run with the cancelled-run box, which names the
+// outputs finished so far within the result folder.
+TEST(Descriptors, CancelledRunNamesItsFinishedOutputs) {
+    Descriptor d = *find_descriptor("union_files_xlsx");
+    d.run = [](const Form&, MessageSink& sink) {
+        sink.output_written("/out/Свод 10_00_00.xlsx");
+        sink.output_written("/out/sub/Ошибки.xlsx");
+        sink.request_cancel();
+        sink.check_cancel();
+        sink.info("not reached");
+    };
+    Values v;
+    ASSERT_FALSE(collect_values(d, {{"data_folder", "/in"}, {"end_folder", "/out"}}, v).has_value());
+    RecordingSink sink;
+    EXPECT_EQ(run_handler(d, v, sink), RunOutcome::Cancelled);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].kind, MessageKind::Info);
+    EXPECT_EQ(sink.messages[0].text,
+              "Обработка отменена.\nГотовые файлы в конечной папке:\nСвод 10_00_00.xlsx\nsub/Ошибки.xlsx");
+
+    // A request left over from an earlier run does not stop the next one.
+    d.run = [](const Form&, MessageSink& sink) { sink.info("done"); };
+    EXPECT_EQ(run_handler(d, v, sink), RunOutcome::Done);
+    EXPECT_EQ(sink.messages.back().text, "done");
+    EXPECT_EQ(cancelled_text({}), "Обработка отменена.\nГотовых файлов нет.");
 }
 
 TEST(Guard, UncaughtFailuresBecomeAnErrorBoxAndALogEntry) {
     test::TempDir dir;
     const auto log = dir / "error.log";
     error_log::init(log);
-    FakeReport fake;
     struct Case { std::function<void()> throw_it; std::string in_text; };
     const Case cases[] = {
         {[] { throw std::runtime_error("диск переполнен"); }, "диск переполнен"},
         {[] { throw 42; }, "Непредвиденная ошибка"},
     };
     for (const auto& c : cases) {
-        tools().create_standart_report = [&](auto&&...) { c.throw_it(); };
+        Descriptor d = standart_report_descriptor([&](auto&&...) { c.throw_it(); });
+        Values v;
+        collect_values(d, {{"etalon_file", "e"}, {"data_folder", "d"}, {"path_end_folder", "o"}}, v);
         RecordingSink sink;
-        EXPECT_FALSE(run_command(*find_command("create_standart_report"),
-                                 [] {
-                                     Values v;
-                                     collect_values(*find_command("create_standart_report"),
-                                                    {{"etalon_file", "e"}, {"data_folder", "d"}, {"path_end_folder", "o"}},
-                                                    v);
-                                     return v;
-                                 }(),
-                                 sink));
+        EXPECT_EQ(run_handler(d, v, sink), RunOutcome::Failed);
         ASSERT_EQ(sink.messages.size(), 1u);
         EXPECT_EQ(sink.messages[0].kind, MessageKind::Error);
         EXPECT_EQ(sink.messages[0].text.rfind("Непредвиденная ошибка: ", 0), 0u);
@@ -270,7 +329,7 @@ TEST(Guard, FormChecksWriteNothingToTheLog) {
     error_log::init(log);
     FakeReport fake;
     RecordingSink sink;
-    processing_standart_report(StandartReportForm{}, sink);
+    fake.run({}, sink);
     error_log::shutdown();
     EXPECT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(test::read_bytes(log), "");

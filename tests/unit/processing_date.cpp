@@ -109,7 +109,7 @@ TEST(AgeColumns, ValuesOfOneBirthDate) {
     TempDir dir;
     for (const auto& c : cases) {
         RecordingSink sink;
-        auto out = proccessing_date(c.reference, "Дата_рождения", pupils({c.birth}), dir.path(), 0, sink);
+        auto out = proccessing_date(c.reference, "Дата_рождения", pupils({c.birth}), dir.path(), false, sink);
         ASSERT_TRUE(out) << c.birth.to_text();
         EXPECT_TRUE(sink.messages.empty());
         EXPECT_EQ(row_texts(*out, 0), c.expected) << c.birth.to_text() << " on " << c.reference.to_text();
@@ -120,7 +120,7 @@ TEST(AgeColumns, ColumnsAppendedInOrderAndTypes) {
     RecordingSink sink;
     TempDir dir;
     auto out = proccessing_date(Cell(DateTime{2024, 9, 1}), "Дата_рождения", pupils({Cell("01.09.2010"), Cell()}),
-                                dir.path(), 0, sink);
+                                dir.path(), false, sink);
     ASSERT_TRUE(out);
     std::vector<std::string> names{"ФИО", "Класс", "Дата_рождения"};
     names.insert(names.end(), kComputed.begin(), kComputed.end());
@@ -160,7 +160,7 @@ TEST(AgeColumns, FailuresShowTheirMessageAndWriteNothing) {
     for (const auto& c : cases) {
         error_log::init(log);  // emptied for every case
         RecordingSink sink;
-        auto out = proccessing_date(c.reference, "Дата_рождения", c.table, c.folder, 1, sink);
+        auto out = proccessing_date(c.reference, "Дата_рождения", c.table, c.folder, true, sink);
         EXPECT_FALSE(out.has_value()) << c.message;
         ASSERT_EQ(sink.messages.size(), 1u) << c.message;
         EXPECT_EQ(sink.messages[0].kind, MessageKind::Error);
@@ -181,7 +181,7 @@ TEST(AgeSummary, GroupsOrdersAndCountsOnlyNamedRows) {
     names.back() = Cell();
     RecordingSink sink;
     TempDir dir;
-    auto out = proccessing_date(Cell(DateTime{2024, 9, 1}), "Дата_рождения", pupils(births, names), dir.path(), 0, sink);
+    auto out = proccessing_date(Cell(DateTime{2024, 9, 1}), "Дата_рождения", pupils(births, names), dir.path(), false, sink);
     ASSERT_TRUE(out);
     const xlsx::Workbook wb = age_summary_workbook(*out);
     EXPECT_EQ(wb.sheet_names(), (std::vector<std::string>{"Свод сов_несов", "Свод по возрастам", "Свод по месяцам",
@@ -213,7 +213,7 @@ TEST(AgeSummary, AllDatesReadableGivesNoMarkerRow) {
     RecordingSink sink;
     TempDir dir;
     auto out = proccessing_date(Cell(DateTime{2024, 9, 1}), "Дата_рождения",
-                                pupils({Cell("01.02.2010"), Cell("2011-03-04")}), dir.path(), 0, sink);
+                                pupils({Cell("01.02.2010"), Cell("2011-03-04")}), dir.path(), false, sink);
     ASSERT_TRUE(out);
     EXPECT_EQ(summary_rows(age_summary_workbook(*out), "Свод по месяцам"),
               (std::vector<std::string>{"Февраль=1", "Март=1"}));
@@ -223,8 +223,8 @@ TEST(AgeSummary, SavedWorkbookAndTheSameTableEitherWay) {
     TempDir dir;
     const Table input = pupils({Cell("01.09.2010"), Cell(), Cell("29.02.2008")});
     RecordingSink sink;
-    auto without = proccessing_date(Cell(DateTime{2024, 9, 1}), "Дата_рождения", input, dir.path(), 0, sink);
-    auto with = proccessing_date(Cell(DateTime{2024, 9, 1}), "Дата_рождения", input, dir.path(), 1, sink);
+    auto without = proccessing_date(Cell(DateTime{2024, 9, 1}), "Дата_рождения", input, dir.path(), false, sink);
+    auto with = proccessing_date(Cell(DateTime{2024, 9, 1}), "Дата_рождения", input, dir.path(), true, sink);
     ASSERT_TRUE(without && with);
     EXPECT_TRUE(sink.messages.empty());
     ASSERT_EQ(without->cols(), with->cols());

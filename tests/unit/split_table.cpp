@@ -58,7 +58,7 @@ struct Fixture {
         test::write_workbook(input, {SheetSpec{"Данные", rows}, SheetSpec{"Другой", {{"x"}, {"y"}}}});
         fs::create_directories(out);
     }
-    void run(std::int64_t column, int variant) {
+    void run(std::int64_t column, SplitVariant variant) {
         sink.messages.clear();
         split_table::split_table(path_text(input), column, variant, path_text(out), sink);
     }
@@ -87,7 +87,7 @@ std::vector<Cell> distinct_values(int n) {
 TEST(SplitTable, PartsAndCleaningInBothVariants) {
     Fixture f(pupils({Cell("А"), Cell("Б"), Cell(), Cell("А"), Cell(" "), Cell("  ")}));
 
-    f.run(2, 0);
+    f.run(2, SplitVariant::OneWorkbook);
     EXPECT_EQ(f.only_message(), kSuccessMessage);
     EXPECT_EQ(f.sink.messages.at(0).kind, MessageKind::Info);
     const fs::path book = f.single_output();
@@ -105,7 +105,7 @@ TEST(SplitTable, PartsAndCleaningInBothVariants) {
     EXPECT_TRUE(reader.read_table("Sheet").names().empty());
 
     fs::remove(book);
-    f.run(2, 1);
+    f.run(2, SplitVariant::SeparateFiles);
     EXPECT_EQ(f.only_message(), kSuccessMessage);
     EXPECT_EQ(names_in(f.out), (std::set<std::string>{"А.xlsx", "Б.xlsx", "Не_заполнено.xlsx", "__.xlsx"}));
     EXPECT_EQ(xlsx::Reader(f.out / "А.xlsx").sheet_names(), (std::vector<std::string>{"Sheet"}));
@@ -119,7 +119,7 @@ TEST(SplitTable, PartsAndCleaningInBothVariants) {
 TEST(SplitTable, PlainSheetsWithFittedWidths) {
     if (!test::have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
     Fixture f({{"ФИО", "Пол"}, {"Итого по школе", "м"}, {"Ян", "ж"}});
-    f.run(2, 0);
+    f.run(2, SplitVariant::OneWorkbook);
     ASSERT_EQ(f.only_message(), kSuccessMessage);
     auto book = test::openpyxl_dump(f.single_output());
     ASSERT_TRUE(book.ok) << book.error;
@@ -174,7 +174,7 @@ TEST(SplitTable, SheetAndFileNames) {
 TEST(SplitTable, HostileValuesStayInsideTheResultFolder) {
     Fixture f(pupils({Cell(".."), Cell("../вне"), Cell("CON"), Cell("a\x01z"), Cell("x/y"), Cell(".."), Cell("sheet")}));
     const auto beside = names_in(f.dir.path());
-    f.run(2, 1);
+    f.run(2, SplitVariant::SeparateFiles);
     EXPECT_EQ(f.only_message(), kSuccessMessage);
     EXPECT_EQ(names_in(f.out),
               (std::set<std::string>{"__.xlsx", ".._вне.xlsx", "_CON.xlsx", "a_z.xlsx", "x_y.xlsx", "sheet.xlsx"}));
@@ -183,7 +183,7 @@ TEST(SplitTable, HostileValuesStayInsideTheResultFolder) {
     EXPECT_EQ(column_of(f.out / "a_z.xlsx", "Sheet", 1), (std::vector<std::string>{"Пол", "a\x01z"}));
 
     for (const auto& n : names_in(f.out)) fs::remove(f.out / u8path(n));
-    f.run(2, 0);
+    f.run(2, SplitVariant::OneWorkbook);
     EXPECT_EQ(f.only_message(), kSuccessMessage);
     EXPECT_EQ(xlsx::Reader(f.single_output()).sheet_names(),
               (std::vector<std::string>{"..", ".._вне", "CON", "a_z", "x_y", "sheet_5", "Sheet"}));
@@ -193,7 +193,7 @@ TEST(SplitTable, SheetLimitOfVariantA) {
     for (int n : {252, 253}) {
         SCOPED_TRACE(n);
         Fixture f(pupils(distinct_values(n)));
-        f.run(2, 0);
+        f.run(2, SplitVariant::OneWorkbook);
         if (n == 252) {
             EXPECT_EQ(f.only_message(), kSuccessMessage);
             auto sheets = xlsx::Reader(f.single_output()).sheet_names();
@@ -201,11 +201,11 @@ TEST(SplitTable, SheetLimitOfVariantA) {
             EXPECT_EQ(sheets.front(), "Группа_0");
             EXPECT_EQ(sheets.back(), "Sheet");
         } else {
-            EXPECT_EQ(f.only_message(), kQuantityMessage);
+            EXPECT_EQ(f.only_message(), message(Failure::ExceedingQuantity));
             EXPECT_EQ(f.sink.messages.at(0).kind, MessageKind::Error);
             EXPECT_TRUE(names_in(f.out).empty());
             // Variant Б has no such limit.
-            f.run(2, 1);
+            f.run(2, SplitVariant::SeparateFiles);
             EXPECT_EQ(f.only_message(), kSuccessMessage);
             EXPECT_EQ(names_in(f.out).size(), 253u);
         }
@@ -215,9 +215,9 @@ TEST(SplitTable, SheetLimitOfVariantA) {
 // A second run into the same folder replaces the files of the first.
 TEST(SplitTable, VariantBReplacesFilesOfAnEarlierRun) {
     Fixture f(pupils({Cell("м"), Cell("ж")}));
-    f.run(2, 1);
+    f.run(2, SplitVariant::SeparateFiles);
     test::write_workbook(f.input, {SheetSpec{"Данные", pupils({Cell("м"), Cell("м"), Cell("ж")})}});
-    f.run(2, 1);
+    f.run(2, SplitVariant::SeparateFiles);
     EXPECT_EQ(f.only_message(), kSuccessMessage);
     EXPECT_EQ(names_in(f.out), (std::set<std::string>{"м.xlsx", "ж.xlsx"}));
     EXPECT_EQ(column_of(f.out / "м.xlsx", "Sheet", 0), (std::vector<std::string>{"ФИО", "Ученик 1", "Ученик 2"}));
@@ -236,20 +236,20 @@ TEST(SplitTable, FailuresShowTheirMessage) {
         std::string file;
         std::int64_t column;
         std::string folder;
-        const char* message;
+        std::string_view message;
     };
     const std::vector<Case> cases = {
-        {"column 0 without a file", "", 0, "", kNumberMessage},
-        {"column -1", path_text(good), -1, out, kNumberMessage},
-        {"column beyond the table", path_text(good), 4, out, kNoColumnMessage},
-        {"huge column", path_text(good), 1LL << 40, out, kNoColumnMessage},
-        {"damaged workbook", path_text(dir / "bad.xlsx"), 1, out, kBadFileMessage},
-        {"missing workbook", path_text(dir / "нет.xlsx"), 1, out, kPathMessage},
-        {"missing result folder", path_text(good), 1, path_text(dir / "нет"), kPathMessage},
+        {"column 0 without a file", "", 0, "", message(Failure::NotCorrectNumber)},
+        {"column -1", path_text(good), -1, out, message(Failure::NotCorrectNumber)},
+        {"column beyond the table", path_text(good), 4, out, message(Failure::NotFoundColumn)},
+        {"huge column", path_text(good), 1LL << 40, out, message(Failure::NotFoundColumn)},
+        {"damaged workbook", path_text(dir / "bad.xlsx"), 1, out, message(Failure::BadWorkbook)},
+        {"missing workbook", path_text(dir / "нет.xlsx"), 1, out, message(Failure::NotFoundPath)},
+        {"missing result folder", path_text(good), 1, path_text(dir / "нет"), message(Failure::NotFoundPath)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int variant : {0, 1}) {
+        for (SplitVariant variant : {SplitVariant::OneWorkbook, SplitVariant::SeparateFiles}) {
             RecordingSink sink;
             split_table::split_table(c.file, c.column, variant, c.folder, sink);
             ASSERT_EQ(sink.messages.size(), 1u);
@@ -268,10 +268,39 @@ TEST(SplitTable, RefusedWriteIsReportedAndLogged) {
     fs::create_directories(f.out / "ж.xlsx");  // a folder where the second file goes
     const fs::path log = f.dir / "error.log";
     error_log::init(log);
-    f.run(2, 1);
+    f.run(2, SplitVariant::SeparateFiles);
     error_log::shutdown();
-    EXPECT_EQ(f.only_message(), kFileOpenMessage);
+    EXPECT_EQ(f.only_message(), message(Failure::FileNotWritten));
     EXPECT_EQ(f.sink.messages.at(0).kind, MessageKind::Error);
     EXPECT_TRUE(fs::is_regular_file(f.out / "м.xlsx"));
     EXPECT_NE(test::read_bytes(log).find("AN ERROR HAS OCCURRED"), std::string::npos);
+}
+
+// Every part is a progress step; a cancel request stops the split between two
+// parts: the files of variant Б saved until then stay whole, variant А writes
+// nothing.
+TEST(SplitTable, ProgressAndCancelBetweenParts) {
+    const Rows rows = {{"ФИО", "Класс"}, {"Ан", "5А"}, {"Ян", "6Б"}, {"Ия", "7В"}};
+    {
+        Fixture f(rows);
+        f.run(2, SplitVariant::SeparateFiles);
+        EXPECT_EQ(f.sink.totals, std::vector<std::size_t>{3});
+        EXPECT_EQ(f.sink.progress_lines, (std::vector<std::string>{"5А", "6Б", "7В"}));
+        EXPECT_EQ(f.sink.finished_outputs().size(), 3u);
+    }
+    for (SplitVariant variant : {SplitVariant::OneWorkbook, SplitVariant::SeparateFiles}) {
+        SCOPED_TRACE(static_cast<int>(variant));
+        Fixture f(rows);
+        test::CancellingSink sink(2);
+        EXPECT_THROW(split_table::split_table(path_text(f.input), 2, variant, path_text(f.out), sink), RunCancelled);
+        EXPECT_TRUE(sink.messages.empty());
+        const auto files = names_in(f.out);
+        if (variant == SplitVariant::OneWorkbook) {
+            EXPECT_TRUE(files.empty());
+        } else {
+            EXPECT_EQ(files, (decltype(files){"5А.xlsx"}));
+            EXPECT_EQ(sink.finished_outputs(), std::vector<std::string>{path_text(f.out / u8path("5А.xlsx"))});
+            EXPECT_EQ(column_of(f.out / u8path("5А.xlsx"), "Sheet", 0), (std::vector<std::string>{"ФИО", "Ан"}));
+        }
+    }
 }

@@ -80,6 +80,20 @@ void write_school(const fs::path& ref, const fs::path& data) {
                       {}, {});
 }
 
+// The school in a folder of its own: the reference, the data folder and an
+// empty result folder.
+struct School {
+    School() {
+        fs::create_directories(data);
+        fs::create_directories(out);
+        write_school(ref, data);
+    }
+    test::TempDir dir;
+    fs::path ref = dir / "Эталон.xlsx";
+    fs::path data = dir / "data";
+    fs::path out = dir / "out";
+};
+
 }  // namespace
 
 TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
@@ -102,13 +116,8 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variant);
-        test::TempDir dir;
-        auto ref = dir / "Эталон.xlsx";
-        auto data = dir / "data";
-        auto out = dir / "out";
-        fs::create_directories(data);
-        fs::create_directories(out);
-        write_school(ref, data);
+        const School school;
+        const fs::path &ref = school.ref, &data = school.data, &out = school.out;
         const auto input_before = test::read_bytes(data / u8path("5А.xlsx"));
 
         RecordingSink sink;
@@ -186,19 +195,44 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
 
 TEST(StandartReportRun, OutputsOpenInLibreOffice) {
     if (!test::have_soffice()) GTEST_SKIP() << "LibreOffice is not installed";
-    test::TempDir dir;
-    auto ref = dir / "Эталон.xlsx";
-    auto data = dir / "data";
-    auto out = dir / "out";
-    fs::create_directories(data);
-    fs::create_directories(out);
-    write_school(ref, data);
+    const School school;
+    const fs::path &ref = school.ref, &data = school.data, &out = school.out;
     RecordingSink sink;
     create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), CountingVariant::All, DateTime{2024, 9, 1},
                            sink);
     for (const char* prefix : {"Общий файл от ", "Сводка от ", "Ошибки в файлах от "}) {
         SCOPED_TRACE(prefix);
-        auto csv = test::soffice_convert(out / u8path(with_prefix(out, prefix)), "csv", dir.path());
+        auto csv = test::soffice_convert(out / u8path(with_prefix(out, prefix)), "csv", school.dir.path());
         EXPECT_FALSE(csv.empty());
     }
+}
+
+// Every class workbook is a progress step; a cancel request stops the report
+// between two of them, before any output.
+TEST(StandartReportRun, ProgressAndCancelBetweenClassFiles) {
+    const School school;
+    const fs::path &ref = school.ref, &data = school.data, &out = school.out;
+    test::write_bytes(data / "заметки.txt", "не рабочая книга");
+
+    RecordingSink done;
+    create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), CountingVariant::All,
+                           DateTime{2024, 9, 1}, done);
+    EXPECT_EQ(done.totals.front(), 2u);  // the two class workbooks, not the text file
+    auto lines = done.progress_lines;
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"Файл: 5А", "Файл: 6Б"}));
+    // Every file the run wrote is reported, those saved in the background too.
+    std::size_t written = 0;
+    for (const auto& e : fs::recursive_directory_iterator(out)) written += e.is_regular_file();
+    EXPECT_EQ(done.finished_outputs().size(), written);
+
+    test::TempDir dir2;
+    fs::create_directories(dir2 / "out");
+    test::CancellingSink sink(1);
+    EXPECT_THROW(create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(dir2 / "out"),
+                                        CountingVariant::All, DateTime{2024, 9, 1}, sink),
+                 RunCancelled);
+    EXPECT_EQ(sink.progress_lines.size(), 1u);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_TRUE(fs::is_empty(dir2 / "out"));
 }

@@ -49,8 +49,14 @@ TEST(WriteDfToExcel, SheetLimitIs252) {
     EXPECT_EQ(wb.sheet_at(252).name(), "Sheet");
 
     map.emplace_back("Лист252", small_table());
-    EXPECT_THROW(write_df_to_excel(map), ExceedingQuantity);
-    EXPECT_THROW(write_df_big_dct_to_excel(map), ExceedingQuantity);
+    for (auto writer : {&write_df_to_excel, &write_df_big_dct_to_excel}) {
+        try {
+            writer(map, false);
+            ADD_FAILURE() << "253 tables written";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), Failure::ExceedingQuantity);
+        }
+    }
 
     // All 252 sheets and "Sheet" reach the file.
     if (!test::have_openpyxl()) return;

@@ -1,5 +1,5 @@
-#include "forms/table_forms.h"
-
+// The table utility tabs (9, 11, 15): their handlers' checks and what they
+// pass to their tools.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,8 +11,9 @@
 #include "core/error_log.h"
 #include "core/folders.h"
 #include "core/messages.h"
-#include "forms/registry.h"
-#include "forms/tool_hooks.h"
+#include "forms/descriptor.h"
+#include "forms/form_common.h"
+#include "forms/tool_descriptors.h"
 #include "support/test_support.h"
 #include "tables/split_table.h"
 
@@ -22,27 +23,34 @@ using veltara::test::TempDir;
 
 namespace {
 
-// Every call a handler makes to the three tools, as text.
+constexpr const char* kUnionChooseMessage = "Выберите папку с файлами и папку куда будет генерироваться результат";
+constexpr const char* kWholeNumberMessage = "Введите целое числа начиная с 1 !!!";
+
+// The three tabs with their tools replaced by recorders of every call, as text.
 class FakeTools {
 public:
     FakeTools() {
-        tools().find_diffrence = [this](const std::string& s1, const std::string& s2, const std::string& f1,
-                                        const std::string& f2, const std::string& end, MessageSink&) {
+        tabs.push_back(diffrence_descriptor([this](const std::string& s1, const std::string& s2, const std::string& f1,
+                                                   const std::string& f2, const std::string& end, MessageSink&) {
             calls.push_back("find_diffrence|" + s1 + "|" + s2 + "|" + f1 + "|" + f2 + "|" + end);
-        };
-        tools().union_files_xlsx = [this](const std::string& data, const std::string& end, MessageSink&) {
+        }));
+        tabs.push_back(union_file_xlsx_descriptor([this](const std::string& data, const std::string& end, MessageSink&) {
             calls.push_back("union_files_xlsx|" + data + "|" + end);
-        };
-        tools().split_table = [this](const std::string& file, std::int64_t n, int variant, const std::string& end,
-                                     MessageSink&) {
-            calls.push_back("split_table|" + file + "|" + std::to_string(n) + "|" + std::to_string(variant) + "|" +
-                            end);
-        };
+        }));
+        tabs.push_back(split_table_descriptor([this](const std::string& file, std::int64_t n,
+                                                     split_table::SplitVariant variant, const std::string& end,
+                                                     MessageSink&) {
+            calls.push_back("split_table|" + file + "|" + std::to_string(n) + "|" +
+                            std::to_string(static_cast<int>(variant)) + "|" + end);
+        }));
     }
+    const Descriptor& tab(const std::string& command) const {
+        for (const auto& d : tabs)
+            if (d.command == command) return d;
+        throw std::logic_error("no tab " + command);
+    }
+    std::vector<Descriptor> tabs;
     std::vector<std::string> calls;
-
-private:
-    ScopedTools restore_;
 };
 
 // The error log of one handler run.
@@ -67,12 +75,16 @@ struct Outcome {
     std::vector<std::string> calls;
 };
 
-template <typename Handler>
-Outcome run(Handler handler) {
+// Runs the handler of `command` with these values, the rest at their start values.
+Outcome run(const std::string& command, const Values& given) {
     FakeTools fake;
     LogCapture log;
     RecordingSink sink;
-    handler(sink);
+    const Descriptor& d = fake.tab(command);
+    Values values;
+    EXPECT_EQ(collect_values(d, {}, values), std::nullopt);
+    for (const auto& [name, value] : given) values[name] = value;
+    run_handler(d, values, sink);
     Outcome o;
     if (!sink.messages.empty()) {
         o.message = sink.messages.front().text;
@@ -129,12 +141,10 @@ TEST(TableForms, SplitTableHandler) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SplitTableForm form;
-        form.number_column = c.number;
-        form.file_data_split = c.file;
-        form.path_to_end_folder_split = c.end;
-        form.checkbox_split = c.variant;
-        Outcome o = run([&](MessageSink& s) { processing_split_table(form, s); });
+        Outcome o = run("split_table", {{"number_column", c.number},
+                                        {"file_data_split", c.file},
+                                        {"path_to_end_folder", c.end},
+                                        {"checkbox_split", std::to_string(c.variant)}});
         EXPECT_EQ(o.message, c.message);
         EXPECT_EQ(o.logged, !c.message.empty());
         if (!c.message.empty()) {
@@ -159,13 +169,11 @@ TEST(TableForms, DiffrenceHandler) {
         {a, b, end, false},
     };
     for (const auto& c : cases) {
-        DiffrenceForm form;
-        form.data_first_diffrence = c.first;
-        form.data_second_diffrence = c.second;
-        form.path_to_end_folder_diffrence = c.folder;
-        form.first_sheet = "";
-        form.second_sheet = " Лист 2";
-        Outcome o = run([&](MessageSink& s) { processing_diffrence(form, s); });
+        Outcome o = run("find_diffrence", {{"first_df", c.first},
+                                           {"second_df", c.second},
+                                           {"path_to_end_folder_diffrence", c.folder},
+                                           {"first_sheet", ""},
+                                           {"second_sheet", " Лист 2"}});
         if (c.refused) {
             EXPECT_EQ(o.message, kChooseFilesMessage);
             EXPECT_EQ(o.title, "Вельтара Школьная отчестность");
@@ -193,8 +201,7 @@ TEST(TableForms, UnionHandler) {
         {std::string("/in"), std::string("/out"), ""},
     };
     for (const auto& c : cases) {
-        UnionFileXlsxForm form{c.data, c.end};
-        Outcome o = run([&](MessageSink& s) { processing_union_file_xlsx(form, s); });
+        Outcome o = run("union_files_xlsx", {{"data_folder", c.data}, {"end_folder", c.end}});
         EXPECT_EQ(o.message, c.message);
         EXPECT_FALSE(o.logged);
         if (c.message.empty()) EXPECT_EQ(o.calls, std::vector<std::string>{"union_files_xlsx|/in|/out"});
@@ -202,7 +209,7 @@ TEST(TableForms, UnionHandler) {
     }
 }
 
-// The commands of veltara-cli pass their parameters to the handlers.
+// The command-line parameters reach the handlers and the tools.
 TEST(TableForms, CommandsReachTheHandlers) {
     struct Case {
         const char* command;
@@ -226,16 +233,17 @@ TEST(TableForms, CommandsReachTheHandlers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        const Command* command = find_command(c.command);
-        ASSERT_NE(command, nullptr);
+        FakeTools fake;
+        const Descriptor& d = fake.tab(c.command);
         Values values;
-        ASSERT_EQ(collect_values(*command, c.given, values), std::nullopt);
-        Outcome o = run([&](MessageSink& s) { EXPECT_TRUE(run_command(*command, values, s)); });
-        EXPECT_EQ(o.message, c.message);
-        EXPECT_EQ(o.calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
+        ASSERT_EQ(collect_values(d, c.given, values), std::nullopt);
+        RecordingSink sink;
+        EXPECT_NE(run_handler(d, values, sink), RunOutcome::Failed);
+        EXPECT_EQ(sink.messages.empty() ? std::string() : sink.messages.front().text, c.message);
+        EXPECT_EQ(fake.calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call});
     }
     Values values;
-    EXPECT_NE(collect_values(*find_command("split_table"), {{"checkbox_split", "2"}}, values), std::nullopt);
+    EXPECT_NE(collect_values(*find_descriptor("split_table"), {{"checkbox_split", "2"}}, values), std::nullopt);
 }
 
 // The split command with the real tool, from the form to the files.
@@ -244,13 +252,13 @@ TEST(TableForms, SplitCommandEndToEnd) {
     test::write_workbook(dir / "t.xlsx", {test::SheetSpec{"Лист", {{"ФИО", "Пол"}, {"Ан", "ж"}, {"Ян", "м"}}}});
     fs::create_directories(dir / "out");
     Values values;
-    ASSERT_EQ(collect_values(*find_command("split_table"),
+    ASSERT_EQ(collect_values(*find_descriptor("split_table"),
                              {{"file_data_split", path_text(dir / "t.xlsx")}, {"number_column", "2"},
                               {"checkbox_split", "1"}, {"path_to_end_folder", path_text(dir / "out")}},
                              values),
               std::nullopt);
     RecordingSink sink;
-    run_command(*find_command("split_table"), values, sink);
+    EXPECT_EQ(run_handler(*find_descriptor("split_table"), values, sink), RunOutcome::Done);
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].text, split_table::kSuccessMessage);
     EXPECT_TRUE(fs::is_regular_file(dir / "out" / "ж.xlsx"));

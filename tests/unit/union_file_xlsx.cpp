@@ -249,7 +249,7 @@ TEST(UnionFiles, NothingToUniteAndBadResultFolder) {
     union_files_xlsx(path_text(dir / "data"), path_text(dir / "nowhere"), sink);
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(sink.messages[0].text, kPathMessage);
+    EXPECT_EQ(sink.messages[0].text, message(Failure::BadResultPath));
 }
 
 TEST(UnionFiles, ResultThatCannotBeWritten) {
@@ -269,7 +269,7 @@ TEST(UnionFiles, ResultThatCannotBeWritten) {
     union_files_xlsx(path_text(dir / "data"), path_text(out), sink);
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(sink.messages[0].text, kFileOpenMessage);
+    EXPECT_EQ(sink.messages[0].text, message(Failure::FileNotWritten));
 }
 
 TEST(UnionFiles, FormulasAndRowHeightsAreKept) {
@@ -502,4 +502,30 @@ TEST(UnionFiles, LibreOfficeWorkbookKeepsItsFormatting) {
     xlsx::Reader lo(dir / "lo" / r.files["Свод"].filename());
     Table t = lo.read_table("form_1", xlsx::CellMode::Text, 1);
     EXPECT_EQ(t.at(2, 0).to_text(), "6");
+}
+
+// Every source file is a progress step of a known total; a cancel request
+// stops the union between two files with nothing written.
+TEST(UnionFiles, ProgressAndCancelBetweenFiles) {
+    TempDir dir;
+    book(dir / "data" / "a.xlsx", {"Лист1"});
+    book(dir / "data" / "b.xlsx", {"Лист1"});
+    book(dir / "data" / "sub" / "c.xlsx", {"Лист1"});
+    fs::create_directories(dir / "out");
+    Outcome done = run(dir / "data", dir / "out");
+    expect_done(done.sink);
+    EXPECT_EQ(done.sink.totals, std::vector<std::size_t>{3});
+    auto lines = done.sink.progress_lines;
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(done.sink.finished_outputs(), std::vector<std::string>{path_text(done.files.at("Свод"))});
+
+    fs::remove_all(dir / "out");
+    fs::create_directories(dir / "out");
+    test::CancellingSink sink(2);
+    EXPECT_THROW(union_files_xlsx(path_text(dir / "data"), path_text(dir / "out"), sink), RunCancelled);
+    EXPECT_EQ(sink.progress_lines.size(), 2u);
+    EXPECT_TRUE(sink.messages.empty());
+    EXPECT_TRUE(sink.finished_outputs().empty());
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
 }

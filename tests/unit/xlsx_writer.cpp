@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/folders.h"
+#include "core/messages.h"
 #include "support/openpyxl_dump.h"
 #include "support/test_support.h"
 
@@ -387,4 +388,40 @@ TEST(XlsxWorkbookSave, OpensInLibreOffice) {
     auto csv = test::soffice_convert(file, "csv", dir.path());
     EXPECT_NE(csv.find("Иванов Иван Иванович"), std::string::npos) << csv;
     EXPECT_NE(csv.find("2010-01-02"), std::string::npos) << csv;
+}
+
+// A save within a run: a cancel request stops it while the file is built, in
+// either writing mode, and leaves neither the file nor a temporary one, nor a
+// row file of the library open; a finished save is reported to the run.
+TEST(XlsxWorkbookSave, CancelledSaveLeavesNothing) {
+    namespace fs = std::filesystem;
+    auto open_files = [] {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++n;
+        return n;
+    };
+    TempDir dir;
+    for (bool streamable : {true, false}) {
+        SCOPED_TRACE(streamable);
+        xlsx::Workbook wb(false);
+        for (int s = 0; s < 2; ++s) {
+            xlsx::Sheet& sheet = wb.add_sheet("Лист" + std::to_string(s));
+            for (std::size_t r = 0; r < 3000; ++r) sheet.set(r, 0, Cell("строка " + std::to_string(r)));
+        }
+        if (!streamable) wb.sheet_at(1).add_merged_range(xlsx::MergedRange{0, 0, 0, 1});
+        RecordingSink cancelled;
+        cancelled.request_cancel();
+        const std::size_t before = open_files();
+        EXPECT_THROW(wb.save(dir / "a.xlsx", cancelled), RunCancelled);
+        EXPECT_EQ(open_files(), before);
+        EXPECT_TRUE(folder_names(dir.path()).empty());
+        EXPECT_TRUE(cancelled.finished_outputs().empty());
+
+        RecordingSink sink;
+        wb.save(dir / "b.xlsx", sink);
+        EXPECT_EQ(sink.finished_outputs(), std::vector<std::string>{path_text(dir / "b.xlsx")});
+        EXPECT_EQ(xlsx::Reader(dir / "b.xlsx").sheet_names(), (std::vector<std::string>{"Лист0", "Лист1"}));
+        fs::remove(dir / "b.xlsx");
+    }
 }

@@ -6,7 +6,8 @@ namespace {
 thread_local SaveQueue* t_queue = nullptr;
 }
 
-SaveQueue::SaveQueue(unsigned threads, std::size_t max_pending) : max_pending_(max_pending ? max_pending : 1) {
+SaveQueue::SaveQueue(unsigned threads, std::size_t max_pending, MessageSink* sink)
+    : max_pending_(max_pending ? max_pending : 1), sink_(sink) {
     if (threads == 0) threads = 1;
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
@@ -53,7 +54,8 @@ void SaveQueue::work() {
         }
         std::exception_ptr failed;
         try {
-            job.wb.save(job.file);
+            if (sink_) job.wb.save(job.file, *sink_);
+            else job.wb.save(job.file);
         } catch (...) {
             failed = std::current_exception();
         }

@@ -22,8 +22,10 @@ namespace veltara::xlsx {
 class SaveQueue {
 public:
     // `threads` workers; at most `max_pending` workbooks wait or are being
-    // saved at once (submit blocks beyond that, which bounds memory).
-    explicit SaveQueue(unsigned threads = 2, std::size_t max_pending = 2);
+    // saved at once (submit blocks beyond that, which bounds memory). With a
+    // `sink`, every save is the run's (Workbook::save with the sink): it stops
+    // on the run's cancel request and reports the finished file.
+    explicit SaveQueue(unsigned threads = 2, std::size_t max_pending = 2, MessageSink* sink = nullptr);
     // Waits for every queued save; failures not collected by wait() are dropped.
     ~SaveQueue();
     SaveQueue(const SaveQueue&) = delete;
@@ -31,7 +33,7 @@ public:
 
     void submit(Workbook wb, std::filesystem::path file);
     // Waits until every submitted workbook is saved; rethrows the first
-    // failure (a SaveError as thrown by Workbook::save).
+    // failure (a SaveError, or RunCancelled, as thrown by Workbook::save).
     void wait();
 
 private:
@@ -46,6 +48,7 @@ private:
     std::deque<Job> jobs_;
     std::size_t in_flight_ = 0;  // queued + being saved
     std::size_t max_pending_;
+    MessageSink* sink_;
     bool stopping_ = false;
     std::exception_ptr failure_;
     std::vector<std::thread> workers_;

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "core/error_log.h"
 #include "core/folders.h"
+#include "core/messages.h"
 #include "core/text.h"
 
 namespace veltara::xlsx {
@@ -60,12 +62,22 @@ std::string lxw_reason(lxw_error err) {
     }
 }
 
-// Owns a libxlsxwriter workbook that was never closed: closing it is the only
-// way the library frees it, after which the temporary file is removed.
+// Owns a libxlsxwriter workbook until it is closed. One never closed is
+// abandoned: the row files of its sheets (constant-memory mode), which the
+// library's free leaves open, are closed first; no output file exists yet,
+// since the library creates it only when closing.
 struct LxwGuard {
     lxw_workbook* wb = nullptr;
+    std::vector<lxw_worksheet*> sheets;
     ~LxwGuard() {
-        if (wb) workbook_close(wb);
+        if (!wb) return;
+        for (lxw_worksheet* ws : sheets) {
+            if (ws->optimize_tmpfile) {
+                std::fclose(ws->optimize_tmpfile);
+                ws->optimize_tmpfile = nullptr;
+            }
+        }
+        lxw_workbook_free(wb);
     }
     lxw_error close() {
         lxw_error e = workbook_close(wb);
@@ -73,6 +85,13 @@ struct LxwGuard {
         return e;
     }
 };
+
+// Rows written between two looks at the cancel request.
+constexpr std::size_t kRowsPerCancelCheck = 1024;
+
+void stop_if_cancelled(const MessageSink* cancel) {
+    if (cancel) cancel->check_cancel();
+}
 
 // A name in `folder` that every folder walk of ours skips ("~$" like a lock
 // file), unique within this process and run.
@@ -555,7 +574,8 @@ lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t 
 
 // Writes the cells of one sheet, row by row (the order constant-memory mode
 // needs), each row's options before its cells.
-void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, const std::filesystem::path& file) {
+void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, const std::filesystem::path& file,
+                 const MessageSink* cancel) {
     if (sheet.row_count() > kMaxRows)
         throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
                                                " больше строк, чем помещается в лист Excel (1 048 576)"));
@@ -575,6 +595,7 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, co
     std::size_t truncated = 0;
     std::string buffer;
     for (std::size_t r = 0; r < last_row; ++r) {
+        if (r % kRowsPerCancelCheck == 0) stop_if_cancelled(cancel);
         const auto row = static_cast<lxw_row_t>(r);
         if (next_opt != row_opts.end() && next_opt->first == r) {
             const RowOptions& o = next_opt->second;
@@ -664,7 +685,17 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, co
 
 }  // namespace
 
-void Workbook::save(const std::filesystem::path& file) const {
+void Workbook::save(const std::filesystem::path& file) const { save_file(file, nullptr); }
+
+void Workbook::save(const std::filesystem::path& file, MessageSink& sink) const {
+    save_file(file, &sink);
+    sink.output_written(path_text(file));
+    // A request that came while the file was being compressed stops the run
+    // here, with the finished file kept.
+    sink.check_cancel();
+}
+
+void Workbook::save_file(const std::filesystem::path& file, const MessageSink* cancel) const {
     namespace fs = std::filesystem;
 
     // Sheet names are checked first: nothing is created for a workbook Excel would refuse.
@@ -689,6 +720,7 @@ void Workbook::save(const std::filesystem::path& file) const {
 
     const fs::path temp = temp_name_in(folder);
     const std::string temp_text = path_text(temp);
+    const PendingFile pending(temp);
 
     try {
         lxw_workbook_options options{};
@@ -713,7 +745,8 @@ void Workbook::save(const std::filesystem::path& file) const {
         auto write_one = [&](const Sheet& s) {
             lxw_worksheet* ws = workbook_add_worksheet(guard.wb, s.name().c_str());
             if (!ws) throw SaveError(save_failure(file, "не удалось создать лист " + in_quotes(s.name())));
-            write_sheet(ws, s, formats, file);
+            guard.sheets.push_back(ws);
+            write_sheet(ws, s, formats, file, cancel);
         };
         if (sheets_.empty()) {
             // A workbook must have a sheet to be opened at all.
@@ -721,6 +754,8 @@ void Workbook::save(const std::filesystem::path& file) const {
         } else {
             for (const auto& s : sheets_) write_one(*s);
         }
+        // The last look before compressing, which cannot be interrupted.
+        stop_if_cancelled(cancel);
         lxw_error err = guard.close();
         if (err != LXW_NO_ERROR) throw SaveError(save_failure(file, lxw_reason(err)));
 

@@ -18,6 +18,10 @@
 
 #include "core/cell.h"
 
+namespace veltara {
+class MessageSink;
+}
+
 namespace veltara::xlsx {
 
 // The output file cannot be written (folder missing, file open elsewhere,
@@ -283,8 +287,17 @@ public:
     // over 255, more than 65530 links on a sheet) is left out and the cell
     // keeps its value (logged as a warning).
     void save(const std::filesystem::path& file) const;
+    // The same save within a tool's run: the sink's cancel request is looked
+    // at between sheets and every 1024 rows while the file is built, which
+    // then stops at once, writes no file and throws RunCancelled. Compressing
+    // the built file cannot be interrupted; a request that comes meanwhile
+    // lets the file be finished and then throws RunCancelled. A finished file
+    // is reported to the sink (output_written).
+    void save(const std::filesystem::path& file, MessageSink& sink) const;
 
 private:
+    void save_file(const std::filesystem::path& file, const MessageSink* cancel) const;
+
     std::vector<std::unique_ptr<Sheet>> sheets_;
     std::vector<CellStyle> styles_;
 };
