@@ -34,7 +34,8 @@ xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_nam
 
 std::string_view message(Failure kind) {
     switch (kind) {
-        case Failure::ExceedingQuantity: return "more than 252 sheets for one workbook";
+        case Failure::ExceedingQuantity:
+            return "Слишком много листов для одного файла Excel: больше 252. Уменьшите количество значений, по которым создаются листы";
     }
     return {};
 }
