@@ -6,4 +6,7 @@
 
 namespace veltara::forms {
 
+Descriptor fix_files_egisso_descriptor();               // tab 3
+Descriptor final_checking_files_egisso_descriptor();    // tab 4
+
 }  // namespace veltara::forms

@@ -112,6 +112,16 @@ void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& t
                    [](const std::string& a) { return a.find(kTotalsMark) != std::string::npos; });
 }
 
+std::size_t write_plain_table(xlsx::Sheet& sheet, const Table& table, std::size_t first_row) {
+    for (std::size_t c = 0; c < table.cols(); ++c) sheet.set(first_row, c, Cell(table.name(c)));
+    for (std::size_t c = 0; c < table.cols(); ++c) {
+        const Column& col = table.col(c);
+        for (std::size_t r = 0; r < table.rows(); ++r)
+            if (!col[r].missing()) sheet.set(first_row + 1 + r, c, col[r]);
+    }
+    return first_row + 1 + table.rows();
+}
+
 void highlight_rows(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width,
                     const std::function<bool(const std::string&)>& marked) {
     xlsx::StyleId orange = -1;
