@@ -377,6 +377,8 @@ void fix_files_egisso(const std::string& data_folder, const std::string& end_fol
         const LmszRegistry registry = read_lmsz_registry(data_lsmz);
         const auto files = sf::excel_files_below(data_folder);
         if (files.empty()) throw Error(Failure::NoExcelFiles);
+        std::error_code ec;
+        if (!fs::is_directory(u8path(end_folder), ec)) throw Error(Failure::PathNotFound, "no result folder " + end_folder);
 
         sf::OutputSaves saves(sink);
         std::vector<std::string> summary_names{kFileColumn};

@@ -91,7 +91,7 @@ void OutputSaves::finish() {
 void make_output_folder(const fs::path& folder) {
     std::error_code ec;
     if (fs::is_directory(folder, ec)) return;
-    fs::create_directories(folder, ec);
+    fs::create_directory(folder, ec);
     if (ec || !fs::is_directory(folder))
         throw OutputNotSaved(OutputNotSaved::Problem::PathNotFound,
                              "cannot create folder " + path_text(folder) + ": " + ec.message());

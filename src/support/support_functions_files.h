@@ -60,8 +60,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Creates the folder (and those above it) when missing; throws OutputNotSaved
-// (PathNotFound) when it cannot be made.
+// Creates the folder when missing (its parent must exist); throws
+// OutputNotSaved (PathNotFound) when it cannot be made.
 void make_output_folder(const std::filesystem::path& folder);
 
 }  // namespace veltara::support_functions
