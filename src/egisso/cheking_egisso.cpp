@@ -90,12 +90,6 @@ struct Run {
     std::vector<std::size_t> source_rows;  // each summary row's number in its own workbook
 };
 
-std::vector<std::string> upload_column_names() {
-    std::vector<std::string> names;
-    for (const auto& c : upload_columns()) names.emplace_back(c.name);
-    return names;
-}
-
 void add_critical(Run& run, const std::string& name, const std::string& description, const std::string* value) {
     if (value && !run.critical.has("Значение ошибки")) run.critical.set_column_fill("Значение ошибки", Cell());
     std::vector<Cell> row{Cell(name), Cell(description)};
@@ -123,7 +117,8 @@ std::optional<Table> read_upload(const fs::path& file, const std::string& name, 
         add_critical(run, name, std::string("В файле на листе с данными") + msg::kMissingColumnsTail, &missing);
         return std::nullopt;
     }
-    Table table = sheet.select(upload_column_names());
+    Table table;  // the 43 columns in their order, moved out of the sheet
+    for (const auto& c : upload_columns()) table.set_column(c.name, std::move(sheet.col(c.name)));
     if (table.empty()) {
         add_critical(run, name, "Файл пустой. Лист с данными должен быть первым по порядку", nullptr);
         return std::nullopt;
@@ -157,7 +152,7 @@ xlsx::Workbook without_start_sheet(xlsx::Workbook wb) {
 
 // "Обработанный", and "Базовые ошибки" or the empty "Ошибок НЕТ", in a folder
 // of the workbook's own when the paths stay short, else beside the others.
-void write_file_outputs(const std::string& name, const Table& table, Run& run) {
+void write_file_outputs(const std::string& name, Table table, Run& run) {
     const fs::path own = run.out / u8path(name);
     const std::string errors_name = "Базовые ошибки " + name + ".xlsx";
     const std::string processed_name = "Обработанный " + name + ".xlsx";
@@ -174,11 +169,13 @@ void write_file_outputs(const std::string& name, const Table& table, Run& run) {
         const std::string none = (own_folder ? "Ошибок НЕТ " : "Ошибок нет ") + name + ".xlsx";
         run.saves.save(xlsx::Workbook(true), folder / u8path(none));
     } else {
-        run.saves.save(without_start_sheet(sf::write_df_to_excel_cheking_egisso(errors)), folder / u8path(errors_name));
+        run.saves.save(without_start_sheet(sf::write_df_to_excel_cheking_egisso(std::move(errors))),
+                       folder / u8path(errors_name));
     }
     sf::DfMap processed;
-    processed.emplace_back("Данные", table);
-    run.saves.save(without_start_sheet(sf::write_df_error_egisso_to_excel(processed)), folder / u8path(processed_name));
+    processed.emplace_back("Данные", std::move(table));
+    run.saves.save(without_start_sheet(sf::write_df_error_egisso_to_excel(std::move(processed))),
+                   folder / u8path(processed_name));
 }
 
 void prepare_file(const fs::path& file, Run& run) {
@@ -186,10 +183,12 @@ void prepare_file(const fs::path& file, Run& run) {
     std::optional<Table> table = read_upload(file, name, run);
     if (!table) return;
     processing_egisso_table(*table, run.registry, run.today);
-    write_file_outputs(name, *table, run);
-    table->insert_column(0, kFileColumn, Column(table->rows(), Cell(name)));
     run.summary.append(*table);
+    const std::size_t start = run.summary.rows() - table->rows();
+    Column& files = run.summary.col(kFileColumn);
+    std::fill(files.begin() + static_cast<std::ptrdiff_t>(start), files.end(), Cell(name));
     for (std::size_t r = 0; r < table->rows(); ++r) run.source_rows.push_back(r + 2);
+    write_file_outputs(name, std::move(*table), run);
 }
 
 // "ЛМСЗ" and "Категория получателей" after "Название файла".
@@ -272,9 +271,9 @@ std::vector<std::size_t> sorted_by_text(std::vector<std::size_t> rows, const Col
 
 // A plain workbook of the lists that have rows (header and values), or one
 // empty sheet when none has.
-xlsx::Workbook plain_lists_workbook(const sf::DfMap& lists) {
+xlsx::Workbook plain_lists_workbook(sf::DfMap lists) {
     xlsx::Workbook wb(lists.empty());
-    for (const auto& [name, table] : lists) sf::write_plain_table(wb.add_sheet(name), table);
+    for (auto& [name, table] : lists) sf::write_plain_table(wb.add_sheet(name), std::move(table));
     return wb;
 }
 
@@ -300,7 +299,7 @@ void write_duplicates(const Table& counting, Run& run) {
         list.insert_column(0, "№ строки дубликата ", std::move(led));
         lists.emplace_back(name, std::move(list));
     }
-    run.saves.save(plain_lists_workbook(lists),
+    run.saves.save(plain_lists_workbook(std::move(lists)),
                    run.out / u8path("Дубликаты в каждой колонке " + run.current_time + ".xlsx"));
 }
 
@@ -348,7 +347,7 @@ void write_mixing(const Table& summary, Run& run) {
         list.insert_column(0, "№ строки смешения ", std::move(led));
         lists.emplace_back(taken.claim(sf::shorten_sheet_name(summary.name(c), 20), c), std::move(list));
     }
-    run.saves.save(plain_lists_workbook(lists),
+    run.saves.save(plain_lists_workbook(std::move(lists)),
                    run.out / u8path("Смешения русских и английских букв в словах " + run.current_time + ".xlsx"));
 }
 
@@ -360,13 +359,14 @@ void write_summaries(Run& run) {
 
     complete_summary(run);
     const Table counting = counting_table(run.summary);
-    sf::DfMap summary;
-    summary.emplace_back("Общий свод", run.summary);
-    run.saves.save(without_start_sheet(sf::write_df_error_egisso_to_excel(summary)),
-                   run.out / u8path("Общий свод " + run.current_time + ".xlsx"));
     write_duplicates(counting, run);
     write_counts(counting, run);
     write_mixing(run.summary, run);
+    // The summary, the largest table, goes into its workbook last, its cells moved.
+    sf::DfMap summary;
+    summary.emplace_back("Общий свод", std::move(run.summary));
+    run.saves.save(without_start_sheet(sf::write_df_error_egisso_to_excel(std::move(summary))),
+                   run.out / u8path("Общий свод " + run.current_time + ".xlsx"));
 }
 
 }  // namespace

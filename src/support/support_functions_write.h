@@ -73,6 +73,8 @@ void highlight_rows(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width,
 // nothing else: no widths, no styles; missing values stay empty cells.
 // Returns the row after the last one written.
 std::size_t write_plain_table(xlsx::Sheet& sheet, const Table& table, std::size_t first_row = 0);
+// The same, moving the cells out of a table that is no longer needed.
+std::size_t write_plain_table(xlsx::Sheet& sheet, Table&& table, std::size_t first_row = 0);
 
 // Writes one table into a sheet from row 1 with the common look (header,
 // widths, totals highlight). Tools with writers of their own build on it.

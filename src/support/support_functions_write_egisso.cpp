@@ -198,19 +198,20 @@ void write_to_excel_print_group_egisso(const Table& print_list, const std::files
     }
 }
 
-xlsx::Workbook write_df_to_excel_cheking_egisso(const DfMap& dct_df) {
+xlsx::Workbook write_df_to_excel_cheking_egisso(DfMap dct_df) {
     if (dct_df.size() > kMaxSheets) throw ExceedingQuantity();
     xlsx::Workbook wb(true);
     for (std::size_t p = 0; p < dct_df.size(); ++p) {
-        const auto& [name, table] = dct_df[p];
+        auto& [name, table] = dct_df[p];
         xlsx::Sheet& sheet = wb.insert_sheet(name, p);
-        write_plain_table(sheet, table);
-        widths_of(table).apply(sheet, 60);
+        const ColumnWidths widths = widths_of(table);
+        write_plain_table(sheet, std::move(table));
+        widths.apply(sheet, 60);
     }
     return wb;
 }
 
-xlsx::Workbook write_df_error_egisso_to_excel(const DfMap& dct_df) {
+xlsx::Workbook write_df_error_egisso_to_excel(DfMap dct_df) {
     if (dct_df.size() > kMaxSheets) throw ExceedingQuantity();
     xlsx::Workbook wb(true);
     xlsx::CellStyle orange_style;
@@ -221,8 +222,9 @@ xlsx::Workbook write_df_error_egisso_to_excel(const DfMap& dct_df) {
     text::UniqueNames taken;
     taken.add(kStartSheet);
     for (std::size_t p = 0; p < dct_df.size(); ++p) {
-        const auto& [key, table] = dct_df[p];
+        auto& [key, table] = dct_df[p];
         xlsx::Sheet& sheet = wb.insert_sheet(taken.claim(shorten_sheet_name(key, 20), p), p);
+        const ColumnWidths widths = widths_of(table);
         const std::size_t width = table.cols();
         // Row by row: the row's style is known before its cells are written.
         auto marked = [&](auto&& cell_at) {
@@ -236,9 +238,9 @@ xlsx::Workbook write_df_error_egisso_to_excel(const DfMap& dct_df) {
         for (std::size_t r = 0; r < table.rows(); ++r) {
             const xlsx::StyleId style =
                 marked([&](std::size_t c) -> const Cell& { return table.at(r, c); }) ? orange : -1;
-            for (std::size_t c = 0; c < width; ++c) sheet.set(r + 1, c, table.at(r, c), style);
+            for (std::size_t c = 0; c < width; ++c) sheet.set(r + 1, c, std::move(table.at(r, c)), style);
         }
-        widths_of(table).apply(sheet, 40);
+        widths.apply(sheet, 40);
     }
     return wb;
 }

@@ -7,7 +7,8 @@
 // solid fill ffa500 and a black font. The map writers throw ExceedingQuantity
 // for more than 252 tables; their workbooks still hold the starting sheet
 // "Sheet" after the written ones, which callers remove before saving. None
-// of them writes row labels.
+// of them writes row labels. The map writers take their tables by value and
+// move the cells into the sheets: callers that no longer need a map move it in.
 #pragma once
 
 #include <filesystem>
@@ -55,12 +56,12 @@ void write_to_excel_print_group_egisso(const Table& print_list, const std::files
 
 // As write_df_to_excel, but a table without rows still gets its header, the
 // widths are capped at 60 and no row is coloured.
-xlsx::Workbook write_df_to_excel_cheking_egisso(const DfMap& dct_df);
+xlsx::Workbook write_df_to_excel_cheking_egisso(DfMap dct_df);
 
 // Sheet names shortened to 20 and made unique without regard to case by "_"
 // and the table's position from 0; widths capped at 40; every row (the header
 // too) with "Ошибка" in a cell from the second column on is coloured orange
 // over the table's width.
-xlsx::Workbook write_df_error_egisso_to_excel(const DfMap& dct_df);
+xlsx::Workbook write_df_error_egisso_to_excel(DfMap dct_df);
 
 }  // namespace veltara::support_functions

@@ -116,6 +116,20 @@ TEST(FixFilesEgisso, FolderTreeOfGoodFaultyForeignAndDamagedWorkbooks) {
     write_upload(f.data / u8path("Пустой.xlsx"), {});
     write_upload(f.data / u8path("Колонки.xlsx"), {good_row("Орлов", "44444444444")}, {}, "comment");
     test::write_bytes(f.data / u8path("Битый.xlsx"), "not a zip at all");
+    // The data on the second sheet, an instruction on the first.
+    test::write_workbook(f.data / u8path("Второй лист.xlsx"), {{"Инструкция", {{Cell("Заполните второй лист")}}},
+                                                              {"Данные", {{Cell("RecType")}, {Cell("Fact")}}}});
+    // The 43 columns in reverse order are taken in their own order.
+    {
+        std::vector<Cell> header, line;
+        const Row row = good_row("Сидоров", "55555555555");
+        for (std::size_t c = kColumnCount; c-- > 0;) {
+            header.emplace_back(upload_columns()[c].name);
+            auto it = row.find(static_cast<Col>(c));
+            line.push_back(it == row.end() ? Cell() : it->second);
+        }
+        test::write_workbook(f.data / u8path("ЕГИССО/Обратный.xlsx"), {{"Лист1", {header, line}}});
+    }
     test::write_bytes(f.data / u8path("~$Школа 1.xlsx"), "lock");
     test::write_bytes(f.data / u8path("Старый.xls"), "old");
     const auto before = test::read_bytes(f.data / u8path("Школа 1.xlsx"));
@@ -124,7 +138,7 @@ TEST(FixFilesEgisso, FolderTreeOfGoodFaultyForeignAndDamagedWorkbooks) {
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].kind, MessageKind::Info);
     EXPECT_EQ(sink.messages[0].text, "Обработка завершена.");
-    EXPECT_EQ(sink.totals, std::vector<std::size_t>{5});
+    EXPECT_EQ(sink.totals, std::vector<std::size_t>{7});
     EXPECT_EQ(test::read_bytes(f.data / u8path("Школа 1.xlsx")), before);
 
     // Per-file outputs in folders of their own.
@@ -144,6 +158,8 @@ TEST(FixFilesEgisso, FolderTreeOfGoodFaultyForeignAndDamagedWorkbooks) {
     EXPECT_EQ(texts(amount_errors, "№ строки с ошибкой в исходном файле"), std::vector<std::string>{"3"});
     EXPECT_TRUE(fs::exists(f.out / u8path("Школа 2/Ошибок НЕТ Школа 2.xlsx")));
     EXPECT_TRUE(fs::exists(f.out / u8path("Школа 2/Обработанный Школа 2.xlsx")));
+    EXPECT_TRUE(fs::exists(f.out / u8path("Обратный/Ошибок НЕТ Обратный.xlsx")));
+    EXPECT_EQ(read_sheet(f.out / u8path("Обратный/Обработанный Обратный.xlsx"), "Данные").names().front(), "RecType");
 
     // The rejected workbooks.
     const std::string critical_name = file_with_prefix(f.out, "Критические ошибки ");
@@ -152,7 +168,8 @@ TEST(FixFilesEgisso, FolderTreeOfGoodFaultyForeignAndDamagedWorkbooks) {
     std::map<std::string, std::pair<std::string, std::string>> rejected;
     for (std::size_t r = 0; r < critical.rows(); ++r)
         rejected[critical.at(r, 0).to_text()] = {critical.at(r, 1).to_text(), critical.at(r, 2).to_text()};
-    ASSERT_EQ(rejected.size(), 3u);
+    ASSERT_EQ(rejected.size(), 4u);
+    EXPECT_NE(rejected["Второй лист"].second.find("LMSZID"), std::string::npos);
     EXPECT_EQ(rejected["Пустой"].first, "Файл пустой. Лист с данными должен быть первым по порядку");
     EXPECT_EQ(rejected["Битый"].first, "Не удалось обработать файл. Возможно файл поврежден");
     EXPECT_EQ(rejected["Колонки"],
@@ -162,24 +179,25 @@ TEST(FixFilesEgisso, FolderTreeOfGoodFaultyForeignAndDamagedWorkbooks) {
 
     // The summary of every processed row, with the registry's names.
     const Table summary = read_sheet(f.out / u8path(file_with_prefix(f.out, "Общий свод ")), "Общий_свод");
-    ASSERT_EQ(summary.rows(), 4u);
+    ASSERT_EQ(summary.rows(), 5u);
     EXPECT_EQ(std::vector<std::string>(summary.names().begin(), summary.names().begin() + 4),
               (std::vector<std::string>{"Название файла", "ЛМСЗ", "Категория получателей", "RecType"}));
     EXPECT_EQ(texts(summary, "ЛМСЗ")[0], "Бесплатное питание");
     EXPECT_EQ(texts(summary, "Категория получателей")[3], "Дети из многодетных семей");
 
-    // Duplicates over all rows: the two Petrovs share a name; everybody shares the basis person.
+    // Duplicates over all rows: the two Petrovs and the two Sidorovs share a
+    // name; everybody shares the basis person.
     const fs::path dup_file = f.out / u8path(file_with_prefix(f.out, "Дубликаты в каждой колонке "));
     const Table by_name = read_sheet(dup_file, "ФИО получателя");
-    EXPECT_EQ(texts(by_name, "№ строки дубликата "), (std::vector<std::string>{"2", "4"}));
-    EXPECT_EQ(read_sheet(dup_file, "СНИЛС причины").rows(), 4u);
+    EXPECT_EQ(texts(by_name, "№ строки дубликата "), (std::vector<std::string>{"2", "4", "5", "6"}));
+    EXPECT_EQ(read_sheet(dup_file, "СНИЛС причины").rows(), 5u);
 
     // Counts: one sheet per counting column, the most frequent value first.
     const xlsx::Reader counts(f.out / u8path(file_with_prefix(f.out, "Количество ")));
     EXPECT_EQ(counts.sheet_names().size(), 31u);
     const Table files = counts.read_table("Название файла");
-    EXPECT_EQ(texts(files, "Unnamed: 0"), (std::vector<std::string>{"Школа 1", "Школа 2", "Итого"}));
-    EXPECT_EQ(texts(files, "Количество"), (std::vector<std::string>{"3", "1", "4"}));
+    EXPECT_EQ(texts(files, "Unnamed: 0"), (std::vector<std::string>{"Школа 1", "Школа 2", "Обратный", "Итого"}));
+    EXPECT_EQ(texts(files, "Количество"), (std::vector<std::string>{"3", "1", "1", "5"}));
 
     // Mixed alphabets: the Latin a, with the row's number in its own workbook.
     const xlsx::Reader mixing(f.out / u8path(file_with_prefix(f.out, "Смешения русских и английских букв в словах ")));
