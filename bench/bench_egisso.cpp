@@ -5,7 +5,8 @@
 // modes). The upload workbooks hold realistic rows with a few faults.
 //
 // Usage: bench_egisso [workbooks] [rows per workbook] [measures]
-// (VELTARA_BENCH_NO_BASELINE=1 runs ours alone, for profiling.)
+// (VELTARA_BENCH_NO_BASELINE=1 runs ours alone, for profiling;
+// VELTARA_BENCH_KEEP=1 keeps the inputs and outputs.)
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
                 py.wall > 0 ? py.wall / ours.wall : 0.0, py.cpu > 0 ? py.cpu / ours.cpu : 0.0);
     std::printf("peak memory: %.0f MiB\n", bench::peak_rss_mib());
     std::error_code ec;
-    fs::remove_all(root, ec);
+    if (std::getenv("VELTARA_BENCH_KEEP")) std::printf("inputs and outputs kept in %s\n", path_text(root).c_str());
+    else fs::remove_all(root, ec);
     return 0;
 }

@@ -42,9 +42,7 @@ LmszRegistry read_lmsz_registry(const std::string& data_lsmz) {
     if (data_lsmz.empty() || !fs::is_regular_file(file, ec)) throw Error(Failure::PathNotFound, "no registry " + data_lsmz);
     Table t;
     try {
-        const xlsx::Reader reader(file);
-        if (reader.sheet_names().empty()) throw xlsx::XlsxError("no sheet");
-        t = reader.read_table(reader.sheet_names().front(), xlsx::CellMode::Text);
+        t = sf::read_first_sheet(file, xlsx::CellMode::Text);
     } catch (const xlsx::XlsxError& e) {
         throw Error(Failure::BadRegistry, "registry " + data_lsmz + ": " + e.what());
     }
@@ -102,9 +100,7 @@ void add_critical(Run& run, const std::string& name, const std::string& descript
 std::optional<Table> read_upload(const fs::path& file, const std::string& name, Run& run) {
     Table sheet;
     try {
-        const xlsx::Reader reader(file);
-        if (reader.sheet_names().empty()) throw xlsx::XlsxError("no sheet");
-        sheet = reader.read_table(reader.sheet_names().front(), xlsx::CellMode::Text);
+        sheet = sf::read_first_sheet(file, xlsx::CellMode::Text);
     } catch (const std::exception& e) {
         VELTARA_LOG_WARNING("upload workbook " + path_text(file) + " cannot be read: " + e.what());
         add_critical(run, name, msg::kBadFile, nullptr);

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "platform/dates/dates.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "support/support_functions_files.h"
 
 namespace veltara::support_functions {
 
@@ -60,9 +61,7 @@ Table egisso_parameter_error_table() {
 EgissoParameters extract_parameters_egisso(const std::string& path_egisso_params,
                                            const std::vector<std::string>& df_cols) {
     EgissoParameters out{Table(), egisso_parameter_error_table()};
-    const xlsx::Reader reader(u8path(path_egisso_params));
-    if (reader.sheet_names().empty()) throw xlsx::XlsxError("the workbook has no sheet");
-    Table sheet = reader.read_table(reader.sheet_names().front(), xlsx::CellMode::Text);
+    Table sheet = read_first_sheet(u8path(path_egisso_params), xlsx::CellMode::Text);
 
     std::string missing;
     for (const auto& name : egisso_parameter_columns())

@@ -36,6 +36,12 @@ std::string excel_file_stem(const std::string& file_name) {
     return std::string(stem);
 }
 
+Table read_first_sheet(const fs::path& file, xlsx::CellMode mode) {
+    const xlsx::Reader reader(file);
+    if (reader.sheet_names().empty()) throw xlsx::XlsxError("the workbook has no sheet");
+    return reader.read_table(reader.sheet_names().front(), mode);
+}
+
 namespace {
 
 bool path_too_long(const fs::path& p) {

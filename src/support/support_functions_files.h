@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/table.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::support_functions {
@@ -22,6 +24,10 @@ std::vector<std::filesystem::path> excel_files_below(const std::string& folder);
 // The short name of a data file: its name before the first ".xlsx" or
 // ".xlsm", without blanks at either end.
 std::string excel_file_stem(const std::string& file_name);
+
+// The first sheet of a workbook as a table (header in row 1); throws
+// xlsx::XlsxError when the file is no readable workbook or has no sheet.
+Table read_first_sheet(const std::filesystem::path& file, xlsx::CellMode mode);
 
 // An output that could not be saved: its folder cannot be reached (missing,
 // or a path too long for the system), or the file cannot be written (open in

@@ -6,6 +6,7 @@
 
 #include "core/folders.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "support/openpyxl_dump.h"
 #include "support/test_support.h"
 
 using namespace veltara;
@@ -139,6 +140,16 @@ TEST(FinalCheckingFilesEgisso, WorkbooksSheetsAndMessages) {
         const std::string name = with_prefix(out, prefix);
         ASSERT_FALSE(name.empty());
         EXPECT_EQ(xlsx::Reader(out / u8path(name)).sheet_names(), std::vector<std::string>{"Факты"});
+    }
+    // Every output opens in a second program without complaint.
+    if (test::have_openpyxl()) {
+        std::vector<fs::path> outputs;  // listed first: the dump leaves files of its own beside them
+        for (const auto& e : fs::directory_iterator(out)) outputs.push_back(e.path());
+        for (const auto& file : outputs) {
+            SCOPED_TRACE(file_name_text(file));
+            const auto book = test::openpyxl_dump(file);
+            EXPECT_TRUE(book.ok) << book.error;
+        }
     }
     const xlsx::Reader dups(out / u8path(with_prefix(out, "Дубли Выверка ")));
     EXPECT_EQ(dups.read_table("Факты").rows(), 2u);  // the two twins; the blank row after them is trailing

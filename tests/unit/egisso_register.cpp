@@ -11,6 +11,7 @@
 #include "egisso/cheking_egisso.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "reports/standart_report.h"
+#include "support/openpyxl_dump.h"
 #include "support/school_fixture.h"
 #include "support/support_functions_egisso_params.h"
 #include "support/support_functions_write.h"
@@ -251,6 +252,16 @@ TEST(BuildEgissoFromRegister, StandardReportUploadPassesThePreparation) {
     EXPECT_FALSE(with_prefix(folder, "ЕГИССО Не найденные льготы ").empty());
     EXPECT_FALSE(with_prefix(folder, "ЕГИССО перс данные ОШИБКИ от ").empty());
     EXPECT_TRUE(fs::exists(folder / "Льготники по классам/5А.xlsx"));
+    if (test::have_openpyxl()) {
+        std::vector<fs::path> outputs;  // listed first: the dump leaves files of its own beside them
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file()) outputs.push_back(e.path());
+        for (const auto& file : outputs) {
+            SCOPED_TRACE(file_name_text(file));
+            const auto book = test::openpyxl_dump(file);
+            EXPECT_TRUE(book.ok) << book.error;
+        }
+    }
     // The parameter row naming a column the register lacks is in the report's error workbook.
     const Table report_errors = read(out / u8path(with_prefix(out, "Ошибки в файлах от ")), "Ошибки");
     EXPECT_NE(std::find(report_errors.col("Значение ошибки").begin(), report_errors.col("Значение ошибки").end(),
