@@ -227,15 +227,23 @@ Cell joined(const Table& t, std::size_t r, std::initializer_list<const char*> co
     return Cell(std::move(out));
 }
 
-Table counting_table(const Table& s) {
-    Table t;
+// The counting table: its joined columns held here, the others seen in the
+// summary without copying them.
+struct CountingTable {
+    std::vector<Column> joined;  // never grows past its reserve: `columns` points into it
+    std::vector<std::pair<std::string, const Column*>> columns;
+};
+
+CountingTable counting_table(const Table& s) {
+    CountingTable t;
+    t.joined.reserve(4);
     auto derived = [&](const char* name, std::initializer_list<const char*> cols) {
-        Column c;
+        Column& c = t.joined.emplace_back();
         c.reserve(s.rows());
         for (std::size_t r = 0; r < s.rows(); ++r) c.push_back(joined(s, r, cols));
-        t.set_column(name, std::move(c));
+        t.columns.emplace_back(name, &c);
     };
-    auto copied = [&](const std::string& name, const char* from) { t.set_column(name, s.col(from)); };
+    auto copied = [&](const std::string& name, const char* from) { t.columns.emplace_back(name, &s.col(from)); };
     derived("ФИО получателя", {"FamilyName_recip", "Name_recip", "Patronymic_recip"});
     derived("ФИО причины", {"FamilyName_reason", "Name_reason", "Patronymic_reason"});
     copied("СНИЛС получателя", "SNILS_recip");
@@ -273,39 +281,42 @@ xlsx::Workbook plain_lists_workbook(sf::DfMap lists) {
     return wb;
 }
 
-void write_duplicates(const Table& counting, Run& run) {
-    const std::vector<std::string> six = {"ФИО получателя",      "ФИО причины",     "СНИЛС получателя",
-                                          "СНИЛС причины",       "Документ получателя", "Документ причины"};
-    const Table people = counting.select(six);
-    Column numbers;
-    for (std::size_t r = 0; r < people.rows(); ++r) numbers.emplace_back(static_cast<double>(r + 2));
+// The six person and document columns, the rows of every repeated value.
+void write_duplicates(const CountingTable& counting, Run& run) {
+    const std::vector<std::pair<std::string, const Column*>> six(counting.columns.begin(),
+                                                                  counting.columns.begin() + 6);
     sf::DfMap lists;
-    for (const auto& name : six) {
-        const Column& col = people.col(name);
-        const table_ops::Grouping g = table_ops::group_column(col);
+    for (const auto& [name, col] : six) {
+        const table_ops::Grouping g = table_ops::group_column(*col);
         const auto counts = g.counts();
         std::vector<std::size_t> rows;
-        for (std::size_t r = 0; r < col.size(); ++r)
+        for (std::size_t r = 0; r < col->size(); ++r)
             if (counts[g.ids[r]] > 1) rows.push_back(r);
         if (rows.empty()) continue;
-        rows = sorted_by_text(std::move(rows), col, true);
-        Table list = people.take_rows(rows);
+        rows = sorted_by_text(std::move(rows), *col, true);
+        Table list;
         Column led;
-        for (auto r : rows) led.push_back(numbers[r]);
-        list.insert_column(0, "№ строки дубликата ", std::move(led));
+        for (auto r : rows) led.emplace_back(static_cast<double>(r + 2));  // its row in "Общий свод"
+        list.set_column("№ строки дубликата ", std::move(led));
+        for (const auto& [other, cells] : six) {
+            Column picked;
+            picked.reserve(rows.size());
+            for (auto r : rows) picked.push_back((*cells)[r]);
+            list.set_column(other, std::move(picked));
+        }
         lists.emplace_back(name, std::move(list));
     }
     run.saves.save(plain_lists_workbook(std::move(lists)),
                    run.out / u8path("Дубликаты в каждой колонке " + run.current_time + ".xlsx"));
 }
 
-void write_counts(const Table& counting, Run& run) {
+void write_counts(const CountingTable& counting, Run& run) {
     xlsx::Workbook wb(false);
-    for (std::size_t c = 0; c < counting.cols(); ++c) {
-        xlsx::Sheet& sheet = wb.add_sheet(counting.name(c));
+    for (const auto& [name, cells] : counting.columns) {
+        xlsx::Sheet& sheet = wb.add_sheet(name);
         sheet.set(0, 1, Cell("Количество"));
         sheet.set_column_width(0, 50);
-        const Column& col = counting.col(c);
+        const Column& col = *cells;
         const table_ops::Grouping g = table_ops::group_column(col);
         const auto counts = g.counts();
         std::vector<std::size_t> groups;
@@ -354,7 +365,7 @@ void write_summaries(Run& run) {
                    run.out / u8path("Критические ошибки " + run.current_time + ".xlsx"));
 
     complete_summary(run);
-    const Table counting = counting_table(run.summary);
+    const CountingTable counting = counting_table(run.summary);
     write_duplicates(counting, run);
     write_counts(counting, run);
     write_mixing(run.summary, run);
