@@ -282,7 +282,7 @@ xlsx::Workbook plain_lists_workbook(sf::DfMap lists) {
 }
 
 // The six person and document columns, the rows of every repeated value.
-void write_duplicates(const CountingTable& counting, Run& run) {
+xlsx::Workbook duplicates_workbook(const CountingTable& counting) {
     const std::vector<std::pair<std::string, const Column*>> six(counting.columns.begin(),
                                                                   counting.columns.begin() + 6);
     sf::DfMap lists;
@@ -306,11 +306,10 @@ void write_duplicates(const CountingTable& counting, Run& run) {
         }
         lists.emplace_back(name, std::move(list));
     }
-    run.saves.save(plain_lists_workbook(std::move(lists)),
-                   run.out / u8path("Дубликаты в каждой колонке " + run.current_time + ".xlsx"));
+    return plain_lists_workbook(std::move(lists));
 }
 
-void write_counts(const CountingTable& counting, Run& run) {
+xlsx::Workbook counts_workbook(const CountingTable& counting) {
     xlsx::Workbook wb(false);
     for (const auto& [name, cells] : counting.columns) {
         xlsx::Sheet& sheet = wb.add_sheet(name);
@@ -332,10 +331,10 @@ void write_counts(const CountingTable& counting, Run& run) {
         sheet.set(row, 0, Cell("Итого"));
         sheet.set(row, 1, Cell(static_cast<double>(total)));
     }
-    run.saves.save(std::move(wb), run.out / u8path("Количество " + run.current_time + ".xlsx"));
+    return wb;
 }
 
-void write_mixing(const Table& summary, Run& run) {
+xlsx::Workbook mixing_workbook(const Table& summary, const Run& run) {
     Column numbers;
     for (auto n : run.source_rows) numbers.emplace_back(static_cast<double>(n));
     sf::DfMap lists;
@@ -354,8 +353,7 @@ void write_mixing(const Table& summary, Run& run) {
         list.insert_column(0, "№ строки смешения ", std::move(led));
         lists.emplace_back(taken.claim(sf::shorten_sheet_name(summary.name(c), 20), c), std::move(list));
     }
-    run.saves.save(plain_lists_workbook(std::move(lists)),
-                   run.out / u8path("Смешения русских и английских букв в словах " + run.current_time + ".xlsx"));
+    return plain_lists_workbook(std::move(lists));
 }
 
 void write_summaries(Run& run) {
@@ -366,14 +364,20 @@ void write_summaries(Run& run) {
 
     complete_summary(run);
     const CountingTable counting = counting_table(run.summary);
-    write_duplicates(counting, run);
-    write_counts(counting, run);
-    write_mixing(run.summary, run);
-    // The summary, the largest table, goes into its workbook last, its cells moved.
+    xlsx::Workbook duplicates = duplicates_workbook(counting);
+    xlsx::Workbook counts = counts_workbook(counting);
+    xlsx::Workbook mixing = mixing_workbook(run.summary, run);
+    // The summary, the largest table, goes into its workbook last, its cells
+    // moved; it is saved first, so that the smaller ones share the other saver.
     sf::DfMap summary;
     summary.emplace_back("Общий свод", std::move(run.summary));
+    const std::string& time = run.current_time;
     run.saves.save(without_start_sheet(sf::write_df_error_egisso_to_excel(std::move(summary))),
-                   run.out / u8path("Общий свод " + run.current_time + ".xlsx"));
+                   run.out / u8path("Общий свод " + time + ".xlsx"));
+    run.saves.save(std::move(counts), run.out / u8path("Количество " + time + ".xlsx"));
+    run.saves.save(std::move(duplicates), run.out / u8path("Дубликаты в каждой колонке " + time + ".xlsx"));
+    run.saves.save(std::move(mixing),
+                   run.out / u8path("Смешения русских и английских букв в словах " + time + ".xlsx"));
 }
 
 }  // namespace
