@@ -74,7 +74,7 @@ void write_upload(const fs::path& file, const std::vector<Row>& rows, const std:
 
 std::string file_with_prefix(const fs::path& dir, const std::string& prefix) {
     for (const auto& e : fs::directory_iterator(dir))
-        if (file_name_text(e.path()).rfind(prefix, 0) == 0) return file_name_text(e.path());
+        if (e.is_regular_file() && file_name_text(e.path()).rfind(prefix, 0) == 0) return file_name_text(e.path());
     return {};
 }
 

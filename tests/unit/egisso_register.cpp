@@ -48,9 +48,10 @@ std::vector<std::string> texts(const Table& t, const std::string& col) {
     return out;
 }
 
+// The file (never the folder "Льготники по классам") whose name starts so.
 std::string with_prefix(const fs::path& dir, const std::string& prefix) {
     for (const auto& e : fs::directory_iterator(dir))
-        if (file_name_text(e.path()).rfind(prefix, 0) == 0) return file_name_text(e.path());
+        if (e.is_regular_file() && file_name_text(e.path()).rfind(prefix, 0) == 0) return file_name_text(e.path());
     return {};
 }
 
