@@ -45,7 +45,6 @@ bool listed(const List& list, std::string_view v) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_cyrillic(UChar32 c) { return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451; }
 
 // Calls fn(code point, its bytes) for every character of a UTF-8 text
 // (invalid bytes read as U+FFFD).
@@ -112,7 +111,7 @@ bool is_name_form(std::string_view s) {
     bool ok = true;
     for_each_char(s, [&](UChar32 c, std::string_view) {
         if (!ok) return;
-        if (is_cyrillic(c)) ++runs[run];
+        if (support_functions::is_cyrillic_letter(static_cast<char32_t>(c))) ++runs[run];
         else if ((c == ' ' || c == '-') && run == 0) run = 1;
         else ok = false;
     });
@@ -341,7 +340,7 @@ Cell check_doc_series(const Cell& value, const std::string& doctype) {
         if (ok) {
             std::size_t letters = 0;
             for_each_char(std::string_view(up).substr(dash + 1), [&](UChar32 c, std::string_view) {
-                ok = ok && ((c >= 0x0410 && c <= 0x042F) || c == 0x0401);
+                ok = ok && support_functions::is_cyrillic_capital(static_cast<char32_t>(c));
                 ++letters;
             });
             ok = ok && letters == 2;

@@ -1,7 +1,5 @@
 #include "egisso/egisso.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -83,8 +81,6 @@ std::string without_status_prefix(std::string name) {
     return name;
 }
 
-bool is_cyrillic_upper(UChar32 c) { return (c >= 0x0410 && c <= 0x042F) || c == 0x0401; }
-bool is_cyrillic(UChar32 c) { return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451; }
 
 }  // namespace
 
@@ -93,8 +89,8 @@ bool is_cyrillic(UChar32 c) { return (c >= 0x0410 && c <= 0x044F) || c == 0x0401
 
 std::string check_fio_egisso(const std::string& value) {
     const std::u32string s = names::to_u32(value);
-    bool ok = s.size() >= 2 && is_cyrillic_upper(static_cast<UChar32>(s[0]));
-    for (std::size_t i = 1; ok && i < s.size(); ++i) ok = is_cyrillic(static_cast<UChar32>(s[i])) || s[i] == U'-';
+    bool ok = s.size() >= 2 && sf::is_cyrillic_capital(s[0]);
+    for (std::size_t i = 1; ok && i < s.size(); ++i) ok = sf::is_cyrillic_letter(s[i]) || s[i] == U'-';
     if (ok) return value;
     return "Ошибка: ФИО должно начинаться с большой буквы и содержать только буквы кириллицы и дефис. В ячейке "
            "указано - " +

@@ -51,7 +51,6 @@ struct WordLetters {
     std::vector<std::string> latin;
 };
 
-bool is_cyrillic_letter(UChar32 c) { return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451; }
 bool is_latin_letter(UChar32 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_word_char(UChar32 c) { return c == '_' || u_isalnum(c) || u_hasBinaryProperty(c, UCHAR_ALPHABETIC); }
 
@@ -144,7 +143,7 @@ std::optional<std::string> find_mixing_alphabets(std::string_view text) {
         }
         const std::string_view ch = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
         w.word += ch;
-        if (is_cyrillic_letter(c)) w.cyrillic.emplace_back(ch);
+        if (is_cyrillic_letter(static_cast<char32_t>(c))) w.cyrillic.emplace_back(ch);
         else if (is_latin_letter(c)) w.latin.emplace_back(ch);
     }
     close_word();

@@ -47,6 +47,10 @@ std::string apply_date_rule(const std::string& value, const DateTime& today, con
 // буквы: а,б и английские буквы: a;b" (as many of each).
 std::optional<std::string> find_mixing_alphabets(std::string_view text);
 
+// The Russian letters of the rules: а-я, А-Я, ё, Ё (and the capitals alone).
+inline bool is_cyrillic_letter(char32_t c) { return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451; }
+inline bool is_cyrillic_capital(char32_t c) { return (c >= 0x0410 && c <= 0x042F) || c == 0x0401; }
+
 // The digits 0-9 of a text, in their order: the digit rules of the cleaning
 // tools take all digits of a value wherever they stand and test their count.
 std::string ascii_digits(std::string_view text);
