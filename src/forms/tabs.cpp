@@ -14,6 +14,8 @@ const std::vector<Descriptor>& descriptors() {
             diffrence_descriptor(),
             union_file_xlsx_descriptor(),
             split_table_descriptor(),
+            fix_files_egisso_descriptor(),
+            final_checking_files_egisso_descriptor(),
         };
         std::stable_sort(v.begin(), v.end(), [](const Descriptor& a, const Descriptor& b) { return a.tab < b.tab; });
         return v;

@@ -21,5 +21,7 @@ Descriptor union_file_xlsx_descriptor(
     Tool<decltype(union_file_xlsx::union_files_xlsx)> tool = union_file_xlsx::union_files_xlsx);
 // Tab 15, the split of a table.
 Descriptor split_table_descriptor(Tool<decltype(split_table::split_table)> tool = split_table::split_table);
+Descriptor fix_files_egisso_descriptor();               // tab 3
+Descriptor final_checking_files_egisso_descriptor();    // tab 4
 
 }  // namespace veltara::forms

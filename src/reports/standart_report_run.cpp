@@ -10,6 +10,7 @@
 #include "core/folders.h"
 #include "core/table_ops.h"
 #include "core/text.h"
+#include "egisso/egisso.h"
 #include "platform/dates/dates.h"
 #include "platform/names/names.h"
 #include "platform/xlsx/xlsx_save_queue.h"
@@ -397,7 +398,7 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     write_counting_summaries(reg.pupils, out, current_time);
     timer.mark("counting summaries");
 
-    // The ЕГИССО files from the register take their place here.
+    const Table egisso_errors = egisso::build_egisso_from_register(reg.pupils, in.path_egisso_params, out, current_time, sink);
 
     sink.check_cancel();
     ListOutputs lists = write_list_summaries(reg.pupils, out, current_time);
@@ -410,6 +411,8 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     SvodkaEvents events;
     split_spheres(reg.other_events, events);
     write_register_workbook(reg, events, in.path_end_folder, current_time);
+    for (std::size_t r = 0; r < egisso_errors.rows(); ++r)
+        errors.add(egisso_errors.at(r, 0), egisso_errors.at(r, 1), egisso_errors.at(r, 3).to_text(), egisso_errors.at(r, 2));
     write_error_workbook(errors, in.path_end_folder, current_time);
     timer.mark("register and error workbooks");
     mark_empty_cells(reg.pupils);

@@ -33,9 +33,7 @@ std::optional<DateTime> parse_year_first(std::string_view s) {
 
 // Exactly eight ASCII digits anywhere in the text, read as ДДММГГГГ.
 std::optional<DateTime> parse_eight_digits(std::string_view s) {
-    std::string digits;
-    for (char c : s)
-        if (is_digit(c)) digits += c;
+    const std::string digits = ascii_digits(s);
     if (digits.size() != 8) return std::nullopt;
     auto num = [&](std::size_t at, std::size_t n) {
         int v = 0;
@@ -53,7 +51,6 @@ struct WordLetters {
     std::vector<std::string> latin;
 };
 
-bool is_cyrillic_letter(UChar32 c) { return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451; }
 bool is_latin_letter(UChar32 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_word_char(UChar32 c) { return c == '_' || u_isalnum(c) || u_hasBinaryProperty(c, UCHAR_ALPHABETIC); }
 
@@ -97,7 +94,36 @@ std::string apply_date_rule(const std::string& value, const DateTime& today, con
     return text;
 }
 
+std::string ascii_digits(std::string_view text) {
+    std::string digits;
+    for (char c : text)
+        if (is_digit(c)) digits += c;
+    return digits;
+}
+
+std::string convert_to_date_egisso_cheking(const std::string& value, const DateTime& today) {
+    return apply_date_rule(value, today, DateRule{false, true, true});
+}
+
+std::string convert_to_date_start_finish_egisso_cheking(const std::string& value, const DateTime& today) {
+    return apply_date_rule(value, today, DateRule{false, false, true});
+}
+
+// Whether the text holds a Latin letter and a byte that starts a Cyrillic
+// letter: a text without both cannot mix them (most cells, seen at byte speed).
+static bool may_mix(std::string_view text) {
+    bool latin = false, cyrillic = false;
+    for (unsigned char c : text) {
+        const unsigned char lower = c | 0x20;
+        if (lower >= 'a' && lower <= 'z') latin = true;
+        else if (c == 0xD0 || c == 0xD1) cyrillic = true;
+        if (latin && cyrillic) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> find_mixing_alphabets(std::string_view text) {
+    if (!may_mix(text)) return std::nullopt;
     std::vector<std::string> mixed;
     WordLetters w;
     auto close_word = [&] {
@@ -117,7 +143,7 @@ std::optional<std::string> find_mixing_alphabets(std::string_view text) {
         }
         const std::string_view ch = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
         w.word += ch;
-        if (is_cyrillic_letter(c)) w.cyrillic.emplace_back(ch);
+        if (is_cyrillic_letter(static_cast<char32_t>(c))) w.cyrillic.emplace_back(ch);
         else if (is_latin_letter(c)) w.latin.emplace_back(ch);
     }
     close_word();

@@ -47,4 +47,18 @@ std::string apply_date_rule(const std::string& value, const DateTime& today, con
 // буквы: а,б и английские буквы: a;b" (as many of each).
 std::optional<std::string> find_mixing_alphabets(std::string_view text);
 
+// The Russian letters of the rules: а-я, А-Я, ё, Ё (and the capitals alone).
+inline bool is_cyrillic_letter(char32_t c) { return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451; }
+inline bool is_cyrillic_capital(char32_t c) { return (c >= 0x0410 && c <= 0x042F) || c == 0x0401; }
+
+// The digits 0-9 of a text, in their order: the digit rules of the cleaning
+// tools take all digits of a value wherever they stand and test their count.
+std::string ascii_digits(std::string_view text);
+
+// The date rule of the ЕГИССО preparation for birth and issue dates (a date
+// after `today` is an error) and for the decision, start and end dates (no
+// check against today).
+std::string convert_to_date_egisso_cheking(const std::string& value, const DateTime& today);
+std::string convert_to_date_start_finish_egisso_cheking(const std::string& value, const DateTime& today);
+
 }  // namespace veltara::support_functions

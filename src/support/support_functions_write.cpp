@@ -1,5 +1,7 @@
 #include "support/support_functions_write.h"
 
+#include <type_traits>
+
 
 #include "core/text.h"
 
@@ -118,6 +120,32 @@ void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& t
     if (width == 0) return;
     highlight_rows(wb, sheet, width,
                    [](const std::string& a) { return a.find(kTotalsMark) != std::string::npos; });
+}
+
+namespace {
+
+template <class TableRef>
+std::size_t put_plain_table(xlsx::Sheet& sheet, TableRef&& table, std::size_t first_row) {
+    for (std::size_t c = 0; c < table.cols(); ++c) sheet.set(first_row, c, Cell(table.name(c)));
+    for (std::size_t c = 0; c < table.cols(); ++c) {
+        auto& col = table.col(c);
+        for (std::size_t r = 0; r < table.rows(); ++r)
+            if (!col[r].missing()) {
+                if constexpr (std::is_const_v<std::remove_reference_t<TableRef>>) sheet.set(first_row + 1 + r, c, col[r]);
+                else sheet.set(first_row + 1 + r, c, std::move(col[r]));
+            }
+    }
+    return first_row + 1 + table.rows();
+}
+
+}  // namespace
+
+std::size_t write_plain_table(xlsx::Sheet& sheet, const Table& table, std::size_t first_row) {
+    return put_plain_table(sheet, table, first_row);
+}
+
+std::size_t write_plain_table(xlsx::Sheet& sheet, Table&& table, std::size_t first_row) {
+    return put_plain_table(sheet, table, first_row);
 }
 
 void highlight_rows(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width,

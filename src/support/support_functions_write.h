@@ -3,6 +3,7 @@
 // more than 252 tables fails with Failure::ExceedingQuantity.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -48,6 +49,11 @@ public:
         for (std::size_t c = 0; c < longest_.size(); ++c)
             sheet.set_column_width(c, static_cast<double>(longest_[c] + 2));
     }
+    // The same, no column wider than `cap`.
+    void apply(xlsx::Sheet& sheet, double cap) const {
+        for (std::size_t c = 0; c < longest_.size(); ++c)
+            sheet.set_column_width(c, std::min(cap, static_cast<double>(longest_[c] + 2)));
+    }
 
 private:
     std::vector<std::size_t> longest_;
@@ -57,6 +63,13 @@ private:
 // columns, every row whose column A holds text that `marked` accepts.
 void highlight_rows(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width,
                     const std::function<bool(const std::string&)>& marked);
+
+// Writes the header into row `first_row` (0-based) and the rows below it,
+// nothing else: no widths, no styles; missing values stay empty cells.
+// Returns the row after the last one written.
+std::size_t write_plain_table(xlsx::Sheet& sheet, const Table& table, std::size_t first_row = 0);
+// The same, moving the cells out of a table that is no longer needed.
+std::size_t write_plain_table(xlsx::Sheet& sheet, Table&& table, std::size_t first_row = 0);
 
 // Writes one table into a sheet from row 1 with the common look (header,
 // widths, totals highlight). Tools with writers of their own build on it.

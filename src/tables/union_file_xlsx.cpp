@@ -14,6 +14,7 @@
 #include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_copy.h"
 #include "support/support_functions_failure.h"
+#include "support/support_functions_files.h"
 
 namespace veltara::union_file_xlsx {
 
@@ -117,32 +118,10 @@ void gather_file(const fs::path& file, const std::string& stem, Gathering& g) {
 }  // namespace
 
 std::vector<fs::path> source_files(const std::string& data_folder) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    const fs::path folder = u8path(data_folder);
-    if (data_folder.empty() || !fs::is_directory(folder, ec)) return out;
-    std::vector<fs::path> all;
-    try {
-        all = walk_folder(folder);
-    } catch (const fs::filesystem_error&) {
-        return out;
-    }
-    for (auto& p : all) {
-        const std::string name = file_name_text(p);
-        if (is_lock_file(name)) continue;
-        if (name.ends_with(".xlsx") || name.ends_with(".xlsm")) out.push_back(std::move(p));
-    }
-    return out;
+    return support_functions::excel_files_below(data_folder);
 }
 
-std::string file_stem(const std::string& file_name) {
-    std::size_t cut = std::min(file_name.find(".xlsx"), file_name.find(".xlsm"));
-    std::string_view stem = std::string_view(file_name).substr(0, cut);
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!stem.empty() && blank(stem.front())) stem.remove_prefix(1);
-    while (!stem.empty() && blank(stem.back())) stem.remove_suffix(1);
-    return std::string(stem);
-}
+std::string file_stem(const std::string& file_name) { return support_functions::excel_file_stem(file_name); }
 
 std::string short_name(const std::string& stem) {
     std::string name = stem;

@@ -61,6 +61,11 @@ std::vector<forms::Descriptor> report_tab(forms::Tool<decltype(standart_report::
 
 }  // namespace
 
+// The tabs in their order.
+const QStringList kTabCaptions = {
+    "Стандартный\n отчет", "Подготовка данных\nдля ЕГИССО", "Выверка\nЕГИССО", "Разница\n2 таблиц",
+    "Свод\nв один файл", "Разделение\n таблицы", "О ПРОГРАММЕ"};
+
 class WindowTest : public QObject {
     Q_OBJECT
 
@@ -90,8 +95,7 @@ private slots:
         QCOMPARE(w.geometry().size(), QSize(g.width, g.height));
         QStringList captions;
         for (int i = 0; i < w.tabs()->count(); ++i) captions << w.tabs()->tabText(i);
-        QCOMPARE(captions, QStringList({"Стандартный\n отчет", "Разница\n2 таблиц", "Свод\nв один файл",
-                                        "Разделение\n таблицы", "О ПРОГРАММЕ"}));
+        QCOMPARE(captions, kTabCaptions);
         QVERIFY(w.scroll_area()->widget()->isAncestorOf(w.tabs()));
         QCOMPARE(w.scroll_area()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         // No page is squeezed below what its elements need; the area scrolls instead.
@@ -316,7 +320,7 @@ private slots:
         set_resource_folder(empty.path());
         {
             MainWindow w;
-            QCOMPARE(w.tabs()->count(), 5);
+            QCOMPARE(w.tabs()->count(), kTabCaptions.size());
             QVERIFY(!w.findChild<QLabel*>("logo"));
             QCOMPARE(w.findChild<QPlainTextEdit*>("links_text")->toPlainText(), QString());
         }
