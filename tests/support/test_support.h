@@ -41,7 +41,8 @@ std::string read_bytes(const fs::path& file);
 // soffice on PATH (LibreOffice checks are skipped without it).
 bool have_soffice();
 // Converts a file with LibreOffice into `to` ("csv" gives UTF-8 CSV of the first
-// sheet, "xlsx", "pdf", ...) inside outdir; returns the result's bytes, "" on failure.
+// sheet, "xlsx", "pdf", "txt:Text (encoded):UTF8", ...) inside outdir (made
+// when missing); returns the result's bytes, "" on failure.
 std::string soffice_convert(const fs::path& file, const std::string& to, const fs::path& outdir);
 
 }  // namespace veltara::test
