@@ -211,7 +211,7 @@ public:
         if (pending_.empty()) return;
         std::vector<pdf::PdfJob> jobs;
         for (const auto& p : pending_) jobs.push_back(p.job);
-        sink_.progress("PDF: " + std::to_string(jobs.size()));
+        sink_.progress("Создание PDF: " + std::to_string(jobs.size()));
         const pdf::ConvertOutcome r = pdf::convert_to_pdf(*converter_, jobs);
         std::vector<PendingPdf> done;
         done.swap(pending_);
@@ -410,7 +410,8 @@ std::vector<std::vector<std::string>> leaf_rows(const Data& d, const Leaf& leaf)
 std::string tree_name(const Context& c, const Leaf& leaf, const std::vector<std::string>& row) {
     const long long limit = 200 - static_cast<long long>(leaf.path_chars + 10);
     if (limit <= 0) throw Error(Failure::PathTooLong, "no room for names in " + path_text(leaf.folder));
-    return text::utf8_prefix(c.in.type + " " + documents::clean_tree_name(name_of(c, row)), static_cast<std::size_t>(limit));
+    return text::utf8_prefix(documents::clean_tree_name(c.in.type + " " + name_of(c, row)),
+                             static_cast<std::size_t>(limit));
 }
 
 void tree_per_row(Context& c, const Leaf& leaf, const std::vector<std::vector<std::string>>& rows) {
@@ -475,6 +476,15 @@ void write_documents(Context& c, const std::vector<std::size_t>& tree_cols, Mess
     else per_row(c, c.data.table.rows, c.in.out);
 }
 
+// The progress lines of a run: one per document, one for the temporary
+// folder of a combined document, one for the PDFs; unknown (0) for combined
+// documents per leaf folder.
+std::size_t progress_lines(const Options& o, std::size_t rows) {
+    if (o.tree && o.way == Way::Combined) return 0;
+    const bool temp_line = o.way == Way::Combined && o.pdf != PdfMode::Only && rows > 0;
+    return rows + (temp_line ? 1 : 0) + (o.pdf != PdfMode::None && rows > 0 ? 1 : 0);
+}
+
 void run(const Inputs& in, MessageSink& sink) {
     std::optional<fs::path> converter;
     if (in.options.pdf != PdfMode::None) {
@@ -490,7 +500,7 @@ void run(const Inputs& in, MessageSink& sink) {
 
     Writer writer(tmpl, converter, sink);
     Context c{in, data, writer, with_break ? &*with_break : nullptr};
-    sink.progress_total(data.table.rows.size());
+    sink.progress_total(progress_lines(in.options, data.table.rows.size()));
     try {
         write_documents(c, tree_cols, sink);
     } catch (const RunCancelled&) {
@@ -528,7 +538,9 @@ void generate_docs_from_template(const std::string& name_file_template_doc, cons
     in.data_file = u8path(name_file_data_doc);
     in.out = u8path(path_to_end_folder_doc);
     in.name_column = name_column;
-    in.type = name_type_file;
+    // The type name is cleaned like the names from the table, so that every
+    // file lands in the result folder itself.
+    in.type = documents::clean_name(name_type_file);
     in.value = name_value_column;
     in.numbers = number_structure_folder;
     in.options = choose_way(mode_pdf, mode_combine, mode_group, mode_structure_folder, mode_full);

@@ -118,7 +118,9 @@ TEST_F(GenerateDocs, PerRowNamesAndValues) {
                {},
                {Cell(long_name), Cell("1"), Cell()},
                {Cell(long_name + "Я"), Cell("2"), Cell()}});
-    run({});
+    Modes m;
+    m.type = "Справка";
+    run(m);
     EXPECT_TRUE(succeeded()) << last_text();
     std::vector<std::string> expected = {"Справка a_b_c.docx",
                                          "Справка Иванов И.И..docx",
@@ -152,9 +154,10 @@ TEST_F(GenerateDocs, SingleValue) {
     fs::remove_all(out);
     fs::create_directories(out);
     m.value = "Иванов";
+    m.type = "../Справка";  // stays in the result folder
     sink = {};
     run(m);
-    EXPECT_EQ(files_in(out), std::vector<std::string>{"Справка Иванов.docx"});
+    EXPECT_EQ(files_in(out), std::vector<std::string>{".._Справка Иванов.docx"});
     for (const char* absent : {"Сидоров", ""}) {
         sink = {};
         m.value = absent;
@@ -176,6 +179,20 @@ TEST_F(GenerateDocs, CombinedDocument) {
     EXPECT_NE(std::find_if(sink.progress_lines.begin(), sink.progress_lines.end(),
                            [](const std::string& l) { return l.rfind("created temporary directory ", 0) == 0; }),
               sink.progress_lines.end());
+    EXPECT_TRUE(temp_folders().empty());
+    EXPECT_EQ(sink.totals, std::vector<std::size_t>{4});
+    EXPECT_EQ(sink.progress_lines.size(), 4u);
+
+    // A template that fails on the second row leaves no temporary folder and no document.
+    DocxSpec failing;
+    failing.body = para("{% if ФИО == 'Петров' %}{% for x in Нет %}{% endfor %}{% endif %}");
+    write_docx(tmpl, failing);
+    fs::remove_all(out);
+    fs::create_directories(out);
+    sink = {};
+    run(m);
+    EXPECT_EQ(last_text(), gd::message(gd::Failure::TemplateSyntax));
+    EXPECT_TRUE(files_in(out).empty());
     EXPECT_TRUE(temp_folders().empty());
 
     // Only the header row: no document, and success.

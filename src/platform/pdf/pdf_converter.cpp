@@ -1,6 +1,7 @@
 #include "platform/pdf/pdf_converter.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <set>
