@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +42,14 @@ void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets) 
                 if (!s.rows[r][c].missing()) sh.set(r, c, s.rows[r][c]);
     }
     wb.save(file);
+}
+
+std::vector<std::string> files_in(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out.push_back(path_text(e.path().lexically_relative(folder)));
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 void write_bytes(const fs::path& file, const std::string& bytes) {

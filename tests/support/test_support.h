@@ -34,6 +34,9 @@ struct SheetSpec {
 // Writes a plain workbook with these sheets through our own writer.
 void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets);
 
+// The files below a folder, as paths relative to it ("a/b.docx"), sorted.
+std::vector<std::string> files_in(const fs::path& folder);
+
 // Writes bytes to a file (for damaged-file fixtures).
 void write_bytes(const fs::path& file, const std::string& bytes);
 std::string read_bytes(const fs::path& file);

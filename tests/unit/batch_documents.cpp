@@ -17,14 +17,6 @@ namespace bd = veltara::batch_documents;
 
 namespace {
 
-std::vector<std::string> files_in(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) out.push_back(path_text(e.path().lexically_relative(folder)));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // The names with the time of the run ("HH_MM_SS") written as "T".
 std::vector<std::string> without_time(std::vector<std::string> names) {
     const std::regex time_re("\\d\\d_\\d\\d_\\d\\d");

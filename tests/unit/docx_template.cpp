@@ -51,6 +51,12 @@ Rendered render(const DocxSpec& spec, const docx::Map& context, const std::strin
     return out;
 }
 
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 struct Case {
     const char* name;
     std::string body;
@@ -203,6 +209,9 @@ TEST(DocxTemplate, MalformedTagsAreTemplateErrors) {
         {"block over different levels", para("{% if ФИО %}") + table(table_row(cell(para("{% endif %}")))), ""},
         {"row form outside a table", para("{%tr for x in y %}"), ""},
         {"unclosed text", para("{{ 'abc }}"), ""},
+        {"blocks nested too deeply", para(repeat("{% if true %}", 100) + repeat("{% endif %}", 100)), ""},
+        {"expression nested too deeply", para("{{ " + repeat("(", 200) + "1" + repeat(")", 200) + " }}"), ""},
+        {"negation nested too deeply", para("{{ " + repeat("not ", 5000) + "x }}"), ""},
     };
     for (const auto& c : load_faults) {
         SCOPED_TRACE(c.name);
@@ -234,13 +243,16 @@ TEST(DocxTemplate, FilesThatAreNoDocuments) {
     DocxSpec broken;
     broken.body = "<w:p><w:r><w:t>{{ x }}</w:t></w:r>";  // unclosed paragraph
     write_docx(dir / "broken.docx", broken);
+    DocxSpec deep;
+    deep.body = "<w:p>" + repeat("<w:r>", 100000) + "<w:t>{{ x }}</w:t>" + repeat("</w:r>", 100000) + "</w:p>";
+    write_docx(dir / "deep.docx", deep);
     const struct {
         const char* file;
         docx::Status status;
     } cases[] = {
         {"missing.docx", docx::Status::CannotOpen}, {"text.docx", docx::Status::NotDocx},
         {"trunc.docx", docx::Status::NotDocx},      {"book.docx", docx::Status::NotDocx},
-        {"broken.docx", docx::Status::Damaged},
+        {"broken.docx", docx::Status::Damaged},     {"deep.docx", docx::Status::Damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

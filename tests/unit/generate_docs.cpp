@@ -29,15 +29,6 @@ struct Modes {
     std::string type = "Справка";
 };
 
-// Files below a folder, as paths relative to it, sorted.
-std::vector<std::string> files_in(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) out.push_back(path_text(e.path().lexically_relative(folder)));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 std::vector<std::string> temp_folders() {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))

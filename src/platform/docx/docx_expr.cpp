@@ -206,11 +206,18 @@ public:
         take();
     }
 
-    ExprPtr expression() { return or_expr(); }
+    ExprPtr expression() {
+        if (++depth_ > kMaxDepth) throw Fault("the expression nests too deeply");
+        ExprPtr e = or_expr();
+        --depth_;
+        return e;
+    }
 
 private:
+    static constexpr std::size_t kMaxDepth = 64;
     std::vector<Token> t_;
     std::size_t i_ = 0;
+    std::size_t depth_ = 0;
 
     static std::string describe(const Token& t) {
         switch (t.kind) {
@@ -240,10 +247,18 @@ private:
         if (is_name("not")) {
             take();
             ExprPtr e = make(Expr::Kind::Not);
-            e->args.push_back(not_expr());
+            e->args.push_back(guarded(&Parser::not_expr));
             return e;
         }
         return compare();
+    }
+
+    // A rule that calls itself, under the same depth limit as nested expressions.
+    ExprPtr guarded(ExprPtr (Parser::*rule)()) {
+        if (++depth_ > kMaxDepth) throw Fault("the expression nests too deeply");
+        ExprPtr e = (this->*rule)();
+        --depth_;
+        return e;
     }
 
     // The comparison operator at the current token, taken; "" when none.
@@ -292,7 +307,7 @@ private:
         if (is_op("-")) {
             take();
             ExprPtr e = make(Expr::Kind::Neg);
-            e->args.push_back(unary());
+            e->args.push_back(guarded(&Parser::unary));
             return e;
         }
         if (is_op("+")) take();

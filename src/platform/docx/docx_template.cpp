@@ -221,6 +221,8 @@ void for_each_element(pugi::xml_node n, std::string_view name, const std::functi
 // ---------------------------------------------------------------- {%p %}, {%tr %}, {%tc %}, {%r %}
 
 constexpr const char* kMarker = "veltara-structural-tags";
+constexpr std::size_t kMaxElementDepth = 256;
+constexpr std::size_t kMaxBlockDepth = 64;
 
 // "{%tr for x in y %}" as "{% for x in y %}" when its kind is `kind`; "" when
 // it is a comment of that kind; nullopt for any other tag.
@@ -375,6 +377,7 @@ private:
     const std::vector<Piece>& p_;
     std::size_t i_ = 0;
     bool strip_next_ = false;
+    std::size_t depth_ = 0;
 
     static const char* word(SK k) {
         switch (k) {
@@ -437,9 +440,12 @@ private:
                 stop = Stop{std::move(st), &pc};
                 return body;
             }
-            if (st.kind == SK::If) body.push_back(if_block(std::move(st), pc));
-            else if (st.kind == SK::For) body.push_back(for_block(std::move(st), pc));
-            else throw Fault(std::string("the tag {% ") + word(st.kind) + " %} has no opening tag before it");
+            const SK kind = st.kind;
+            if (kind != SK::If && kind != SK::For)
+                throw Fault(std::string("the tag {% ") + word(kind) + " %} has no opening tag before it");
+            if (++depth_ > kMaxBlockDepth) throw Fault("more than 64 blocks inside one another");
+            body.push_back(kind == SK::If ? if_block(std::move(st), pc) : for_block(std::move(st), pc));
+            --depth_;
         }
         if (opener) throw Fault("the tag " + excerpt(opener->text) + " is never closed");
         return body;
@@ -577,6 +583,9 @@ std::optional<CompiledPart> compile_part(const std::string& name, const std::str
     pugi::xml_document doc;
     if (!doc.load_buffer(xml.data(), xml.size(), xml_parse_options()))
         throw PartDamaged(name + " is no well-formed XML");
+    // Word nests a few dozen elements deep; far more is no document of it and
+    // would exhaust the stack of the walks below.
+    if (element_depth(doc) > kMaxElementDepth) throw PartDamaged(name + " nests its elements too deeply");
     const WordNames w(word_prefix(doc.document_element()));
     if (page_break) add_page_break(doc.document_element(), w);
     for_each_element(doc.document_element(), w.p, [&](pugi::xml_node p) { merge_split_tags(p, w); });

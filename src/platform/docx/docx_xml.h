@@ -37,6 +37,9 @@ std::string xml_escape_text(std::string_view s);
 std::string xml_escape_attribute(std::string_view s);
 std::string replace_every(std::string s, std::string_view from, std::string_view to);
 
+// The depth of the deepest element below `root` (found without recursion).
+std::size_t element_depth(pugi::xml_node root);
+
 // Serialises a node (with its subtree) as written in a part.
 std::string xml_text(const pugi::xml_document& doc);
 
