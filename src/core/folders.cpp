@@ -28,6 +28,19 @@ fs::path temp_name_in(const fs::path& folder) {
     return folder / u8path(name);
 }
 
+TempFolder::TempFolder(std::string_view prefix) {
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path_ = fs::temp_directory_path() / u8path(std::string(prefix) + "-" + std::to_string(stamp % 1000000007) + "-" +
+                                               std::to_string(counter++));
+    fs::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
 bool is_reserved_device_name(std::string_view name) {
     std::string upper;
     for (char c : name.substr(0, name.find('.'))) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

@@ -1,7 +1,5 @@
 #include "documents/documents_shared.h"
 
-#include <atomic>
-#include <chrono>
 
 #include "core/folders.h"
 #include "core/text.h"
@@ -93,19 +91,6 @@ docx::Map row_map(const std::vector<std::string>& columns, const std::vector<std
     m.reserve(columns.size());
     for (std::size_t c = 0; c < columns.size(); ++c) m.set(columns[c], docx::Value(row[c]));
     return m;
-}
-
-TempFolder::TempFolder() {
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = fs::temp_directory_path() /
-            u8path("veltara-docs-" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++));
-    fs::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
 }
 
 docx::Outcome combine_documents(const std::vector<fs::path>& files, const fs::path& target) {

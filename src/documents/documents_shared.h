@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/folders.h"
 #include "core/messages.h"
 #include "core/table.h"
 #include "platform/docx/docx_template.h"
@@ -79,18 +80,10 @@ TextTable text_table(const Table& t);
 // One row as the map a template sees.
 docx::Map row_map(const std::vector<std::string>& columns, const std::vector<std::string>& row);
 
-// A folder under the system's temporary folder for the documents of one
-// combined document, removed with the object (also on failure and cancel).
-class TempFolder {
+// The folder of the documents of one combined document.
+class TempFolder : public veltara::TempFolder {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    TempFolder() : veltara::TempFolder("veltara-docs") {}
 };
 
 // Joins the documents (the first is the master) into `target`.

@@ -1,6 +1,5 @@
 #include "platform/pdf/pdf_converter.h"
 
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -85,29 +84,6 @@ std::string file_url(const fs::path& folder) {
     return out;
 }
 
-// A folder of this run under the system's temporary folder, removed with the object.
-class WorkFolder {
-public:
-    WorkFolder() {
-        static std::atomic<unsigned> counter{0};
-        std::error_code ec;
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        path_ = fs::temp_directory_path(ec) /
-                u8path("veltara-pdf-" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++));
-        fs::create_directories(path_ / "profile", ec);
-    }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 // The jobs split into groups whose documents have different names.
 std::vector<std::vector<PdfJob>> batches_of(const std::vector<PdfJob>& jobs) {
     std::vector<std::vector<PdfJob>> out;
@@ -137,7 +113,7 @@ bool move_file(const fs::path& from, const fs::path& to) {
     return true;
 }
 
-void convert_batch(const fs::path& converter, const std::vector<PdfJob>& batch, const WorkFolder& work,
+void convert_batch(const fs::path& converter, const std::vector<PdfJob>& batch, const TempFolder& work,
                    int number, ConvertOutcome& outcome) {
     const fs::path out = work.path() / u8path("out" + std::to_string(number));
     std::error_code ec;
@@ -183,9 +159,17 @@ std::optional<fs::path> find_converter() {
 ConvertOutcome convert_to_pdf(const fs::path& converter, const std::vector<PdfJob>& jobs) {
     ConvertOutcome outcome;
     if (jobs.empty()) return outcome;
-    WorkFolder work;
+    std::optional<TempFolder> work;
+    try {
+        work.emplace("veltara-pdf");
+        fs::create_directories(work->path() / "profile");
+    } catch (const fs::filesystem_error& e) {
+        outcome.detail = e.what();
+        outcome.missing = jobs;
+        return outcome;
+    }
     int number = 0;
-    for (const auto& batch : batches_of(jobs)) convert_batch(converter, batch, work, number++, outcome);
+    for (const auto& batch : batches_of(jobs)) convert_batch(converter, batch, *work, number++, outcome);
     if (outcome.missing.empty()) outcome.detail.clear();
     return outcome;
 }
