@@ -260,3 +260,36 @@ TEST(DocxTemplate, FilesThatAreNoDocuments) {
         EXPECT_EQ(docx::Template::load(dir / c.file, t).status, c.status);
     }
 }
+
+TEST(DocxTemplate, RandomTagSoupIsRenderedOrRefusedNeverACrash) {
+    // Templates made of random pieces of the syntax: each either renders into
+    // a readable document or is refused as a template error.
+    static const char* kPieces[] = {"{{", "}}", "{%", "%}", "{#", "#}", " if ", " elif ", " else ", " endif ",
+                                    " for ", " in ", " endfor ", "x", "Итог", "loop.index", "|upper", "|join(',')",
+                                    "(", ")", "[", "]", "'", "\"", " not ", " and ", " or ", "==", "&gt;", "~", "-",
+                                    "{%p ", "{%tr ", "{%r ", "1", "&lt;", " "};
+    docx::Map ctx = row({{"x", "a"}});
+    ctx.set("Итог", list_of({row({{"x", "b"}})}));
+    TempDir dir;
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int n = 1 + static_cast<int>(next() % 12);
+        for (int i = 0; i < n; ++i) text += kPieces[next() % (sizeof(kPieces) / sizeof(*kPieces))];
+        SCOPED_TRACE(text);
+        DocxSpec spec;
+        spec.body = split_para({text.substr(0, text.size() / 2), text.substr(text.size() / 2)}) + para(text);
+        write_docx(dir / "t.docx", spec);
+        docx::Template t;
+        docx::Outcome r = docx::Template::load(dir / "t.docx", t);
+        if (r.ok()) r = t.render_to(ctx, dir / "o.docx");
+        ASSERT_TRUE(r.ok() || r.status == docx::Status::TemplateError) << r.detail;
+        if (r.ok()) {
+            EXPECT_NO_THROW(docx_text(dir / "o.docx"));
+        }
+    }
+}

@@ -170,7 +170,9 @@ void Composer::Impl::note_master_ids() {
         for (pugi::xml_node n : m.numbering.root().children(m.w.prefixed("abstractNum").c_str()))
             raise("abstractNum", to_number(n.attribute(m.w.prefixed("abstractNumId").c_str()).value(), 0));
     }
-    for (auto [part, kind] : {std::pair{&m.footnotes, "footnote"}, std::pair{&m.endnotes, "endnote"}}) {
+    for (const auto& notes : {std::pair{&m.footnotes, "footnote"}, std::pair{&m.endnotes, "endnote"}}) {
+        const XmlPart* part = notes.first;
+        const std::string kind = notes.second;
         if (!part->loaded()) continue;
         walk(part->root(), [&](pugi::xml_node n) {
             if (local_name(n.name()) == kind) raise(kind, to_number(n.attribute(m.w.prefixed("id").c_str()).value(), 0));
