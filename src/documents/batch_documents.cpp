@@ -356,7 +356,11 @@ private:
 std::size_t documents_to_make(const std::vector<std::vector<fs::path>>& templates, std::size_t records) {
     std::size_t n = 0;
     for (const auto& folder : templates)
-        for (const auto& t : folder) n += kind_of(file_name_text(t)) == Kind::Summary ? 1 : records;
+        for (const auto& t : folder) {
+            const Kind kind = kind_of(file_name_text(t));
+            // A combined document also reports its temporary folder.
+            n += kind == Kind::Summary ? 1 : records + (kind == Kind::Combined && records > 0 ? 1 : 0);
+        }
     return n;
 }
 

@@ -500,7 +500,11 @@ void run(const Inputs& in, MessageSink& sink) {
 
     Writer writer(tmpl, converter, sink);
     Context c{in, data, writer, with_break ? &*with_break : nullptr};
-    sink.progress_total(progress_lines(in.options, data.table.rows.size()));
+    std::size_t documents = data.table.rows.size();
+    if (in.options.way == Way::SingleValue)
+        documents = static_cast<std::size_t>(std::count_if(data.table.rows.begin(), data.table.rows.end(),
+                                                           [&](const auto& row) { return row[data.name_col] == in.value; }));
+    sink.progress_total(progress_lines(in.options, documents));
     try {
         write_documents(c, tree_cols, sink);
     } catch (const RunCancelled&) {

@@ -77,6 +77,8 @@ TEST_F(BatchDocuments, TemplateKindsAndNames) {
     ASSERT_EQ(sink.messages.size(), 1u);
     EXPECT_EQ(sink.messages[0].text, bd::kDoneMessage);
     EXPECT_EQ(sink.messages[0].title, kTitle);
+    EXPECT_EQ(sink.totals, std::vector<std::size_t>{11});
+    EXPECT_EQ(sink.progress_lines.size(), 11u);
     EXPECT_EQ(without_time(files_in(out)),
               without_time({"Справка _Иванов.docx", "Справка _Петров.docx", "Справка _Иванов_2.docx",
                             "Договор _ОБЩИЙ файл от T.docx", "Список T.docx", "Справка РАЗДЕЛЬНЫЙ_Иванов.docx",

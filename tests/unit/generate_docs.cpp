@@ -141,6 +141,7 @@ TEST_F(GenerateDocs, SingleValue) {
     EXPECT_EQ(files_in(out), (std::vector<std::string>{"Справка Петров_0.docx", "Справка Петров_1.docx",
                                                         "Справка Петров_2.docx"}));
     EXPECT_EQ(docx_text(out / "Справка Петров_2.docx"), "Петров|4|");
+    EXPECT_EQ(sink.totals, std::vector<std::size_t>{3});
 
     fs::remove_all(out);
     fs::create_directories(out);
