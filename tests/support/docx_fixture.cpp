@@ -37,6 +37,8 @@ std::string numbering_xml() {
     return std::string(kDecl) + "<w:numbering " + kNs +
            "><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
            "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+           // A second list, used by no paragraph (word processors leave such ones behind).
+           "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"0\"/></w:num>"
            "</w:numbering>";
 }
 

@@ -13,7 +13,7 @@ struct DocxSpec {
     std::string header;     // inner XML of a default header ("" for none)
     std::string footer;     // inner XML of a default footer
     std::string footnote;   // inner XML of footnote 1 ("" for no footnotes part)
-    bool numbering = false; // numbering.xml with list numId 1 (decimal) and a style "ListNum" numbered by it
+    bool numbering = false; // numbering.xml with lists numId 1 (decimal) and 2 (unused), a style "ListNum" numbered by 1
     bool image = false;     // word/media/image1.png, relationship "rIdImg"
 };
 

@@ -87,12 +87,14 @@ TEST(DocxCompose, KeepsEveryAppendedDocumentIntact) {
     // Each appended document has lists of its own that begin at 1, and its
     // style-numbered paragraph uses them.
     const std::string numbering = *pkg.find("word/numbering.xml");
-    EXPECT_EQ(count(numbering, "<w:num "), 3u);
+    EXPECT_EQ(count(numbering, "<w:num "), 4u);
+    for (const char* id : {"1", "2", "3", "4"})
+        EXPECT_EQ(count(numbering, std::string("<w:num w:numId=\"") + id + "\""), 1u) << id;
     EXPECT_EQ(count(numbering, "<w:abstractNum "), 1u);
     EXPECT_EQ(count(numbering, "<w:startOverride w:val=\"1\"/>"), 18u);
     EXPECT_EQ(count(doc, "<w:numId w:val=\"1\"/>"), 2u);
-    EXPECT_EQ(count(doc, "<w:numId w:val=\"2\"/>"), 3u);
     EXPECT_EQ(count(doc, "<w:numId w:val=\"3\"/>"), 3u);
+    EXPECT_EQ(count(doc, "<w:numId w:val=\"4\"/>"), 3u);
     // Notes copied with new ids.
     EXPECT_EQ(docx_text(dir / "all.docx", "word/footnotes.xml"),
               "\n\nПримечание Иванов\nПримечание Петров\nПримечание Сидоров");

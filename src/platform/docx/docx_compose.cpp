@@ -165,9 +165,11 @@ void Composer::Impl::note_master_ids() {
             raise("bookmark", to_number(n.attribute(m.w.prefixed("id").c_str()).value(), 0));
     });
     if (m.numbering.loaded()) {
-        for (pugi::xml_node n : m.numbering.root().children(m.w.prefixed("num").c_str()))
+        // The names outlive the loops: a range keeps only a pointer to its name.
+        const std::string num = m.w.prefixed("num"), abstract = m.w.prefixed("abstractNum");
+        for (pugi::xml_node n : m.numbering.root().children(num.c_str()))
             raise("num", to_number(n.attribute(m.w.prefixed("numId").c_str()).value(), 0));
-        for (pugi::xml_node n : m.numbering.root().children(m.w.prefixed("abstractNum").c_str()))
+        for (pugi::xml_node n : m.numbering.root().children(abstract.c_str()))
             raise("abstractNum", to_number(n.attribute(m.w.prefixed("abstractNumId").c_str()).value(), 0));
     }
     for (const auto& notes : {std::pair{&m.footnotes, "footnote"}, std::pair{&m.endnotes, "endnote"}}) {
@@ -410,7 +412,8 @@ long long Composer::Impl::import_num(Source& s, long long num_id) {
         copy.attribute(nid.c_str()).set_value(std::to_string(result).c_str());
         copy.child(aid.c_str()).attribute(val.c_str()).set_value(std::to_string(abstract).c_str());
         std::set<std::string> overridden;
-        for (pugi::xml_node o : copy.children(s.w.prefixed("lvlOverride").c_str()))
+        const std::string override_name = s.w.prefixed("lvlOverride");
+        for (pugi::xml_node o : copy.children(override_name.c_str()))
             overridden.insert(o.attribute(s.w.prefixed("ilvl").c_str()).value());
         for (int level = 0; level < 9; ++level) {
             if (overridden.count(std::to_string(level))) continue;
