@@ -1,6 +1,8 @@
 #include "core/folders.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -19,6 +21,43 @@ std::string path_text(const fs::path& p) {
 std::string file_name_text(const fs::path& p) { return path_text(p.filename()); }
 
 bool is_lock_file(std::string_view name) { return name.substr(0, 2) == "~$"; }
+
+fs::path temp_name_in(const fs::path& folder) {
+    static std::atomic<unsigned> counter{0};
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    // Kept short: a long target name plus a suffix could pass the system's
+    // limit for one name.
+    std::string name = "~$veltara-" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++) + ".tmp";
+    return folder / u8path(name);
+}
+
+TempFolder::TempFolder(std::string_view prefix) {
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path_ = fs::temp_directory_path() / u8path(std::string(prefix) + "-" + std::to_string(stamp % 1000000007) + "-" +
+                                               std::to_string(counter++));
+    fs::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+bool is_reserved_device_name(std::string_view name) {
+    std::string upper;
+    for (char c : name.substr(0, name.find('.'))) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* n : kNames)
+        if (upper == n) return true;
+    if (upper.size() >= 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
+        std::string rest = upper.substr(3);
+        if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') return true;
+        // COM¹, COM², COM³ and the same for LPT.
+        if (rest == "\xC2\xB9" || rest == "\xC2\xB2" || rest == "\xC2\xB3") return true;
+    }
+    return false;
+}
 
 std::vector<fs::path> list_folder(const fs::path& folder) {
     std::vector<fs::path> out;

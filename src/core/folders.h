@@ -18,6 +18,31 @@ std::string file_name_text(const fs::path& p);
 // A lock file of an open workbook: its name begins with "~$".
 bool is_lock_file(std::string_view name);
 
+// A name in `folder` that every folder walk of ours skips ("~$" like a lock
+// file), unique within this process: where a file is written before it is
+// renamed to its final name, so that no half-written file is ever left.
+fs::path temp_name_in(const fs::path& folder);
+
+// A fresh folder under the system's temporary folder, named after `prefix`,
+// removed with everything in it when the object goes (also when a run fails
+// or is cancelled). Throws fs::filesystem_error when it cannot be made.
+class TempFolder {
+public:
+    explicit TempFolder(std::string_view prefix);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A device name that Windows gives no file of its own, whatever the
+// extension: CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9 (and the superscript
+// digits), CONIN$, CONOUT$; compared without regard to case, up to the first point.
+bool is_reserved_device_name(std::string_view name);
+
 // Entries (files and folders) directly in `folder`, in the order the system
 // lists them; lock files are left out. Throws fs::filesystem_error when the
 // folder cannot be read.

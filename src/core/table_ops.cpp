@@ -325,4 +325,12 @@ std::vector<NumberSummary> summarize_groups(const Grouping& g, const Column& val
     return out;
 }
 
+Table drop_empty_rows(const Table& t) {
+    return t.filter_rows([&](std::size_t r) {
+        for (std::size_t c = 0; c < t.cols(); ++c)
+            if (!t.at(r, c).missing()) return true;
+        return false;
+    });
+}
+
 }  // namespace veltara::table_ops

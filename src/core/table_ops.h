@@ -102,4 +102,7 @@ NumberSummary summarize(std::vector<double> values);
 // Per group: the column's cells as numbers (cell_number).
 std::vector<NumberSummary> summarize_groups(const Grouping& g, const Column& values);
 
+// The table without its rows whose every cell is missing.
+Table drop_empty_rows(const Table& t);
+
 }  // namespace veltara::table_ops

@@ -16,6 +16,8 @@ const std::vector<Descriptor>& descriptors() {
             split_table_descriptor(),
             fix_files_egisso_descriptor(),
             final_checking_files_egisso_descriptor(),
+            generate_docs_descriptor(),
+            batch_documents_descriptor(),
         };
         std::stable_sort(v.begin(), v.end(), [](const Descriptor& a, const Descriptor& b) { return a.tab < b.tab; });
         return v;

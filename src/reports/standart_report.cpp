@@ -163,14 +163,6 @@ std::vector<std::string> missing_sheets(const xlsx::Reader& reader) {
 
 }  // namespace
 
-Table drop_empty_rows(const Table& t) {
-    return t.filter_rows([&](std::size_t r) {
-        for (std::size_t c = 0; c < t.cols(); ++c)
-            if (!t.at(r, c).missing()) return true;
-        return false;
-    });
-}
-
 // Checks a sheet's header against the reference; returns false (with the row
 // added) when a check stops the work on it.
 bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& reference,

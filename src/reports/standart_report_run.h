@@ -11,6 +11,7 @@
 #include "core/cell.h"
 #include "core/messages.h"
 #include "core/table.h"
+#include "core/table_ops.h"
 #include "core/text.h"
 #include "reports/standart_report.h"
 #include "reports/standart_report_svod.h"
@@ -73,7 +74,7 @@ std::string not_found_text(const std::vector<Cell>& names);
 const char* empty_file_text();
 
 // The table without the rows in which every cell is missing.
-Table drop_empty_rows(const Table& t);
+using table_ops::drop_empty_rows;
 
 Reference check_reference(const std::string& etalon_file);
 bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& reference,

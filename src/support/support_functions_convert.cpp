@@ -94,6 +94,24 @@ Cell convert_to_date(const Cell& value) {
     return Cell("Некорректный формат даты - " + *text + ", проверьте лишние пробелы,наличие точек");
 }
 
+std::optional<DateTime> convert_to_date_generate_docs(std::string_view text) {
+    if (auto d = dates::parse_iso_datetime(text)) return d;
+    if (dates::is_ddmmyyyy_form(text)) return dates::parse_ddmmyyyy(text);
+    std::string digits;
+    for (char c : text)
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    if (digits.size() != 8) return std::nullopt;
+    const int day = std::stoi(digits.substr(0, 2)), month = std::stoi(digits.substr(2, 2)),
+              year = std::stoi(digits.substr(4));
+    if (!DateTime::is_valid_date(year, month, day)) return std::nullopt;
+    return DateTime{year, month, day, 0, 0, 0};
+}
+
+std::string create_doc_convert_date_generate_docs(std::string_view text) {
+    const auto d = convert_to_date_generate_docs(text);
+    return d ? d->ddmmyyyy() : std::string();
+}
+
 Cell create_doc_convert_date(const Cell& value) {
     if (!value.is_date()) return Cell();
     return Cell(value.date().ddmmyyyy());

@@ -48,6 +48,14 @@ Cell convert_to_date(const Cell& value);
 // A date cell as "DD.MM.YYYY" text; anything else gives missing.
 Cell create_doc_convert_date(const Cell& value);
 
+// The date of a cell of a document table (a column whose name holds "дата"):
+// "YYYY-MM-DD HH:MM:SS" is that date; exactly "DD.MM.YYYY" is read day first;
+// otherwise a text holding exactly 8 decimal digits is read as DDMMYYYY from
+// them. Nothing for anything else and for dates that do not exist.
+std::optional<DateTime> convert_to_date_generate_docs(std::string_view text);
+// That date as "DD.MM.YYYY", or the empty text.
+std::string create_doc_convert_date_generate_docs(std::string_view text);
+
 // The decimal digits 0-9 of the value's text, in order, when there are exactly
 // 11 of them: grouped "123-456-789 01", or as plain "12345678901". Otherwise
 // the error text "Неправильное значение!В СНИЛС должно быть 11 цифр - {text} -{n} цифр".

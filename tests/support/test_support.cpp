@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +44,14 @@ void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets) 
     wb.save(file);
 }
 
+std::vector<std::string> files_in(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out.push_back(path_text(e.path().lexically_relative(folder)));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void write_bytes(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
@@ -60,11 +69,14 @@ bool have_soffice() { return std::system("command -v soffice >/dev/null 2>&1") =
 std::string soffice_convert(const fs::path& file, const std::string& to, const fs::path& outdir) {
     // CSV is asked for in UTF-8 so that Cyrillic text survives.
     const std::string filter = to == "csv" ? "csv:Text - txt - csv (StarCalc):44,34,76" : to;
+    std::error_code ec;
+    fs::create_directories(outdir, ec);
     std::string cmd = "cd '" + outdir.string() + "' && HOME='" + outdir.string() +
                       "' timeout 120 soffice --headless --norestore --convert-to '" + filter + "' --outdir '" +
                       outdir.string() + "' '" + file.string() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return {};
-    auto out = outdir / file.filename().replace_extension(to);
+    // "txt:Text (encoded):UTF8" writes a .txt.
+    auto out = outdir / file.filename().replace_extension(to.substr(0, to.find(':')));
     if (!fs::exists(out)) return {};
     return read_bytes(out);
 }

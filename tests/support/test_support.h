@@ -48,6 +48,8 @@ public:
 private:
     std::size_t at_;
 };
+// The files below a folder, as paths relative to it ("a/b.docx"), sorted.
+std::vector<std::string> files_in(const fs::path& folder);
 
 // Writes bytes to a file (for damaged-file fixtures).
 void write_bytes(const fs::path& file, const std::string& bytes);
@@ -56,7 +58,8 @@ std::string read_bytes(const fs::path& file);
 // soffice on PATH (LibreOffice checks are skipped without it).
 bool have_soffice();
 // Converts a file with LibreOffice into `to` ("csv" gives UTF-8 CSV of the first
-// sheet, "xlsx", "pdf", ...) inside outdir; returns the result's bytes, "" on failure.
+// sheet, "xlsx", "pdf", "txt:Text (encoded):UTF8", ...) inside outdir (made
+// when missing); returns the result's bytes, "" on failure.
 std::string soffice_convert(const fs::path& file, const std::string& to, const fs::path& outdir);
 
 }  // namespace veltara::test

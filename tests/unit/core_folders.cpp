@@ -37,3 +37,21 @@ TEST(WalkFolder, OwnFilesFirstThenEachSubFolderWholeNoLocksNoLinkedLoops) {
     EXPECT_EQ(top, (std::vector<std::string>{"a.xlsx", "b", "d"}));
     EXPECT_THROW(list_folder(dir / "missing"), fs::filesystem_error);
 }
+
+TEST(Folders, TemporaryFoldersGoWithTheirContents) {
+    fs::path kept;
+    {
+        TempFolder a("veltara-test-temp"), b("veltara-test-temp");
+        EXPECT_NE(a.path(), b.path());
+        fs::create_directories(a.path() / "sub");
+        test::write_bytes(a.path() / "sub" / "f.docx", "x");
+        kept = a.path();
+        EXPECT_TRUE(fs::is_directory(kept));
+    }
+    EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(Folders, ReservedDeviceNames) {
+    for (const char* n : {"CON", "con.docx", "Nul", "COM1", "lpt9.txt", "CONIN$"}) EXPECT_TRUE(is_reserved_device_name(n)) << n;
+    for (const char* n : {"CONSOLE", "COM10", "COM", "x.CON", "", " CON"}) EXPECT_FALSE(is_reserved_device_name(n)) << n;
+}

@@ -164,8 +164,19 @@ TEST(Descriptors, TabsInOrderWithTheirCommands) {
     for (const auto& d : descriptors()) tabs.emplace_back(d.tab, d.command + "|" + d.handler);
     EXPECT_EQ(tabs, (std::vector<std::pair<int, std::string>>{
                         {1, "create_standart_report|processing_standart_report"},
+                        {2, "create_local_report|processing_local_report"},
+                        {3, "fix_files_egisso|processing_fix_files_egisso"},
+                        {4, "final_checking_files_egisso|processing_final_check_egisso"},
+                        {5, "proccessing_date|calculate_date"},
+                        {6, "prepare_list|processing_preparation_file"},
+                        {7, "generate_docs_from_template|generate_docs_other"},
+                        {8, "processing_create_batch_documents|generate_docs_batch"},
                         {9, "find_diffrence|processing_diffrence"},
+                        {10, "processing_structuring_data|processing_extract_data_up"},
                         {11, "union_files_xlsx|processing_union_file_xlsx"},
+                        {12, "counting_table_report|processing_counting_report"},
+                        {13, "union_tables|merge_tables"},
+                        {14, "extract_data_from_hard_xlsx|calculate_data"},
                         {15, "split_table|processing_split_table"}}));
     for (const auto& d : descriptors()) {
         SCOPED_TRACE(d.command);

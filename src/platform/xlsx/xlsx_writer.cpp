@@ -93,17 +93,6 @@ void stop_if_cancelled(const MessageSink* cancel) {
     if (cancel) cancel->check_cancel();
 }
 
-// A name in `folder` that every folder walk of ours skips ("~$" like a lock
-// file), unique within this process and run.
-std::filesystem::path temp_name_in(const std::filesystem::path& folder) {
-    static std::atomic<unsigned> counter{0};
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    // Kept short: a long target name plus a suffix could pass the system's
-    // limit for one name.
-    std::string name = "~$veltara-" + std::to_string(stamp % 1000000007) + "-" + std::to_string(counter++) + ".tmp";
-    return folder / u8path(name);
-}
-
 // The cell `col` of a row sorted by column, or the place it would go.
 template <class Row>
 auto find_col(Row& row, std::size_t col) {

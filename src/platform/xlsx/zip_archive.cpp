@@ -52,6 +52,16 @@ std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
     return static_cast<std::uint64_t>(i);
 }
 
+std::uint64_t ZipArchive::entry_count() const {
+    const zip_int64_t n = zip_get_num_entries(zip_, 0);
+    return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+std::string ZipArchive::entry_name(std::uint64_t index) const {
+    const char* name = zip_get_name(zip_, index, ZIP_FL_ENC_GUESS);
+    return name ? std::string(name) : std::string();
+}
+
 ZipEntryStream ZipArchive::open(std::uint64_t index) const {
     zip_stat_t st;
     zip_stat_init(&st);

@@ -80,6 +80,10 @@ public:
     std::optional<std::uint64_t> find(std::string_view name) const;
     bool has(std::string_view name) const { return find(name).has_value(); }
 
+    // Number of entries and the name of each, in directory order.
+    std::uint64_t entry_count() const;
+    std::string entry_name(std::uint64_t index) const;
+
     ZipEntryStream open(std::uint64_t index) const;
     // The whole entry; `cap` bounds its size further (small parts only).
     std::string read_all(std::uint64_t index, std::uint64_t cap = kMaxEntryBytes) const;
