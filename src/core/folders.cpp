@@ -17,6 +17,22 @@ std::string file_name_text(const fs::path& p) { return path_text(p.filename()); 
 
 bool is_lock_file(std::string_view name) { return name.substr(0, 2) == "~$"; }
 
+bool is_reserved_device_name(std::string_view stem) {
+    std::string_view base = stem.substr(0, stem.find('.'));
+    std::string upper;
+    for (char c : base) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* n : kNames)
+        if (upper == n) return true;
+    if (upper.size() >= 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
+        std::string rest = upper.substr(3);
+        if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') return true;
+        // COM¹, COM², COM³ and the same for LPT.
+        if (rest == "\xC2\xB9" || rest == "\xC2\xB2" || rest == "\xC2\xB3") return true;
+    }
+    return false;
+}
+
 std::vector<fs::path> list_folder(const fs::path& folder) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(folder)) {

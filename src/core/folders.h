@@ -18,6 +18,12 @@ std::string file_name_text(const fs::path& p);
 // A lock file of an open workbook: its name begins with "~$".
 bool is_lock_file(std::string_view name);
 
+// A device name that Windows gives no file of its own, whatever the
+// extension: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9 and LPT0-9 (also
+// with the superscript digits 1-3), in any letter case; `stem` is the file
+// name up to its first point.
+bool is_reserved_device_name(std::string_view stem);
+
 // Entries (files and folders) directly in `folder`, in the order the system
 // lists them; lock files are left out. Throws fs::filesystem_error when the
 // folder cannot be read.

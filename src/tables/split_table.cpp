@@ -38,23 +38,6 @@ bool is_replaced_in_file_name(char c) {
     }
 }
 
-// Device names that Windows gives no file of its own, whatever the extension.
-bool is_reserved_device_name(const std::string& stem) {
-    std::string base = stem.substr(0, stem.find('.'));
-    std::string upper;
-    for (char c : base) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* n : kNames)
-        if (upper == n) return true;
-    if (upper.size() >= 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0)) {
-        std::string rest = upper.substr(3);
-        if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9') return true;
-        // COM¹, COM², COM³ and the same for LPT.
-        if (rest == "\xC2\xB9" || rest == "\xC2\xB2" || rest == "\xC2\xB3") return true;
-    }
-    return false;
-}
-
 // Header in row 1, the part's rows below it, no styling; every column as wide
 // as its longest text plus 2.
 void write_part(xlsx::Sheet& sheet, const Table& table, const std::vector<std::size_t>& rows) {
