@@ -14,6 +14,8 @@
 #include "platform/xlsx/xlsx_read_format.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_copy.h"
+#include "support/support_functions_files.h"
+#include "support/support_functions_write.h"
 
 namespace veltara::union_file_xlsx {
 
@@ -50,25 +52,11 @@ void save(const xlsx::Workbook& wb, const fs::path& file) {
     }
 }
 
-// The error table as a plain table export: "Sheet1", A1 empty, the column
-// names in B1 and C1, running numbers from 0 in column A; names and numbers
-// bold, centred and framed by thin borders.
+// The error table as a plain table export with its running numbers.
 xlsx::Workbook error_workbook(const std::vector<std::pair<std::string, std::string>>& errors) {
-    xlsx::Workbook wb(false);
-    xlsx::Sheet& s = wb.add_sheet("Sheet1");
-    xlsx::CellStyle head;
-    head.bold = true;
-    head.halign = xlsx::HAlign::Center;
-    head.left.style = head.right.style = head.top.style = head.bottom.style = xlsx::BorderStyle::Thin;
-    const xlsx::StyleId style = wb.add_style(head);
-    s.set(0, 1, Cell(kColumnFile), style);
-    s.set(0, 2, Cell(kColumnDescription), style);
-    for (std::size_t i = 0; i < errors.size(); ++i) {
-        s.set(i + 1, 0, Cell(static_cast<double>(i)), style);
-        s.set(i + 1, 1, Cell(errors[i].first));
-        s.set(i + 1, 2, Cell(errors[i].second));
-    }
-    return wb;
+    Table t({kColumnFile, kColumnDescription});
+    for (const auto& [file, text] : errors) t.add_row({Cell(file), Cell(text)});
+    return support_functions::write_table_export(t, true);
 }
 
 // Names of the sheets of the result workbook, compared without regard to case.
@@ -82,34 +70,6 @@ private:
 };
 
 }  // namespace
-
-std::vector<fs::path> source_files(const std::string& data_folder) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    const fs::path folder = u8path(data_folder);
-    if (data_folder.empty() || !fs::is_directory(folder, ec)) return out;
-    std::vector<fs::path> all;
-    try {
-        all = walk_folder(folder);
-    } catch (const fs::filesystem_error&) {
-        return out;
-    }
-    for (auto& p : all) {
-        const std::string name = file_name_text(p);
-        if (is_lock_file(name)) continue;
-        if (name.ends_with(".xlsx") || name.ends_with(".xlsm")) out.push_back(std::move(p));
-    }
-    return out;
-}
-
-std::string file_stem(const std::string& file_name) {
-    std::size_t cut = std::min(file_name.find(".xlsx"), file_name.find(".xlsm"));
-    std::string_view stem = std::string_view(file_name).substr(0, cut);
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!stem.empty() && blank(stem.front())) stem.remove_prefix(1);
-    while (!stem.empty() && blank(stem.back())) stem.remove_suffix(1);
-    return std::string(stem);
-}
 
 std::string short_name(const std::string& stem) {
     std::string name = stem;
@@ -144,8 +104,8 @@ void union_files_xlsx(const std::string& data_folder, const std::string& end_fol
         std::set<std::string> taken;  // short names, letter case counting
         std::size_t counter = 1;
 
-        for (const fs::path& file : source_files(data_folder)) {
-            const std::string stem = file_stem(file_name_text(file));
+        for (const fs::path& file : support_functions::workbook_files(data_folder)) {
+            const std::string stem = support_functions::data_file_short_name(file_name_text(file));
             sink.progress(stem);
             std::string name = short_name(stem);
             if (taken.count(name)) name += "_" + std::to_string(counter);
