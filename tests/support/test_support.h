@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,20 @@ void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets);
 // Writes bytes to a file (for damaged-file fixtures).
 void write_bytes(const fs::path& file, const std::string& bytes);
 std::string read_bytes(const fs::path& file);
+
+// Every file below a folder, by its path relative to it, with its bytes:
+// compared before and after a run to see that inputs stayed as they were and
+// nothing was written beside them.
+std::map<std::string, std::string> folder_snapshot(const fs::path& folder);
+
+// The files directly in a folder by their names without the time of the run
+// ("Итог подсчета 14_05_31.xlsx" -> "Итог подсчета"; names without a time
+// stay whole).
+std::map<std::string, fs::path> files_by_name_without_time(const fs::path& folder);
+
+// The rows of a sheet as read in the reader's Typed mode: row i is sheet row
+// i + 1, trailing missing cells left out, rows without values empty.
+std::vector<std::vector<Cell>> sheet_rows(const fs::path& file, const std::string& sheet);
 
 // soffice on PATH (LibreOffice checks are skipped without it).
 bool have_soffice();
