@@ -10,6 +10,10 @@ namespace veltara::forms {
 const std::vector<Descriptor>& descriptors() {
     static const std::vector<Descriptor> all = [] {
         std::vector<Descriptor> v = {
+            structuring_data_descriptor(),
+            counting_descriptor(),
+            collecting_report_descriptor(),
+            extract_data_from_xlsx_descriptor(),
         };
         std::stable_sort(v.begin(), v.end(), [](const Descriptor& a, const Descriptor& b) { return a.tab < b.tab; });
         return v;

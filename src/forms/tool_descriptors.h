@@ -6,4 +6,9 @@
 
 namespace veltara::forms {
 
+Descriptor structuring_data_descriptor();       // tab 10
+Descriptor counting_descriptor();               // tab 12
+Descriptor collecting_report_descriptor();      // tab 13
+Descriptor extract_data_from_xlsx_descriptor();  // tab 14
+
 }  // namespace veltara::forms
