@@ -219,15 +219,15 @@ bool columns_fit(const std::vector<Match>& matches, const std::vector<DataSheet>
 
 // The file's short name, the row's cells, then its position among the data
 // rows of its sheet.
-void append_rows(Output& out, std::size_t output, const DataSheet& data, const std::string& name) {
+void append_rows(Output& out, std::size_t output, DataSheet& data, const std::string& name) {
     OutputSheet& target = out.sheets[output];
     xlsx::Sheet& sheet = out.book.sheet_at(output);
     for (std::size_t i = 0; i < data.rows.size(); ++i) {
         const std::size_t row = target.next_row++;
         sheet.set(row, 0, Cell(name));
-        const auto& cells = data.rows[i];
+        auto& cells = data.rows[i];
         for (std::size_t c = 0; c < cells.size(); ++c)
-            if (!cells[c].empty_or_missing()) sheet.set(row, c + 1, cells[c]);
+            if (!cells[c].empty_or_missing()) sheet.set(row, c + 1, std::move(cells[c]));
         sheet.set(row, target.cols + 1, Cell(static_cast<double>(i + 1)));
     }
 }

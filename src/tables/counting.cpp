@@ -115,19 +115,23 @@ Table check_table(const RangeEntry& e, bool one_file) {
 // numbers and empty cells, the empty cells stay empty; elsewhere every cell
 // is a number (text that reads as none, and an empty cell, give 0).
 Block summing_values(const Block& block) {
-    Block out = block;
     const std::size_t width = block.empty() ? 0 : block[0].size();
+    std::vector<bool> keep_empty(width);
     for (std::size_t c = 0; c < width; ++c) {
         bool any_number = false, only_numbers = true;
         for (const auto& row : block) {
             any_number = any_number || row[c].is_number();
             only_numbers = only_numbers && (row[c].is_number() || row[c].empty_or_missing());
         }
-        const bool keep_empty = any_number && only_numbers;
-        for (auto& row : out) {
-            Cell& v = row[c];
-            if (v.empty_or_missing()) v = keep_empty ? Cell() : Cell(0.0);
-            else v = Cell(sf::convert_to_float(v));
+        keep_empty[c] = any_number && only_numbers;
+    }
+    Block out(block.size());
+    for (std::size_t r = 0; r < block.size(); ++r) {
+        out[r].reserve(width);
+        for (std::size_t c = 0; c < width; ++c) {
+            const Cell& v = block[r][c];
+            if (v.empty_or_missing()) out[r].push_back(keep_empty[c] ? Cell() : Cell(0.0));
+            else out[r].emplace_back(sf::convert_to_float(v));
         }
     }
     return out;
@@ -268,12 +272,12 @@ Table totals_table(const Tally& t) {
     return out;
 }
 
-void write_outputs(const std::vector<Tally>& tallies, const Table& errors, const fs::path& folder,
-                   const std::string& time, MessageSink& sink) {
+void write_outputs(std::vector<Tally>&& tallies, Table&& errors, const fs::path& folder, const std::string& time,
+                   MessageSink& sink) {
     sf::DfMap totals, checks;
-    for (const Tally& t : tallies) {
+    for (Tally& t : tallies) {
         totals.emplace_back(t.entry->key, totals_table(t));
-        checks.emplace_back(t.entry->key, t.check);
+        checks.emplace_back(t.entry->key, std::move(t.check));
     }
     auto save = [&](const sf::DfMap& map, bool index, const std::string& name) {
         xlsx::Workbook wb = sf::write_df_big_dct_to_excel(map, index);
@@ -282,7 +286,9 @@ void write_outputs(const std::vector<Tally>& tallies, const Table& errors, const
     };
     save(totals, true, "Итог подсчета");
     save(checks, false, "Данные для проверки подсчета");
-    save({{"Ошибки", errors}}, false, "Ошибки при подсчете");
+    sf::DfMap error_map;
+    error_map.emplace_back("Ошибки", std::move(errors));
+    save(error_map, false, "Ошибки при подсчете");
 }
 
 void run(const std::string& file_params, const std::string& report_dir, const std::string& end_folder,
@@ -317,7 +323,7 @@ void run(const std::string& file_params, const std::string& report_dir, const st
         sink.progress(sf::data_file_short_name(name));
         count_file(file, tallies, one_file, errors);
     }
-    write_outputs(tallies, errors, u8path(end_folder), time, sink);
+    write_outputs(std::move(tallies), std::move(errors), u8path(end_folder), time, sink);
     sink.info(kDoneMessage);
 }
 
