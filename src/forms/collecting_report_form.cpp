@@ -14,14 +14,11 @@ constexpr std::size_t kVariantB = static_cast<std::size_t>(collecting_report::Ha
 }  // namespace
 
 Descriptor collecting_report_descriptor() {
-    Descriptor d;
-    d.tab = 13;
-    d.command = "union_tables";
-    d.handler = "merge_tables";
-    d.caption = "Сбор\nданных";
-    d.banner =
+    Descriptor d = tab_descriptor(
+        13, "union_tables", "merge_tables", "Сбор\nданных",
         "Слияние файлов Excel с одинаковой структуройПРИМЕЧАНИЕ\nДля корректной работы программы уберите из таблицы\n "
-        "объединенные ячейки";
+        "объединенные ячейки",
+        false);
     Param skip = entry_param(
         "merger_entry_skip_rows",
         "5) Введите количество строк\nв листах,чтобы пропустить\nзаголовок\nТОЛЬКО для вариантов слияния А и Б ",

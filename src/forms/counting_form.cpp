@@ -13,13 +13,8 @@ constexpr const char* kChooseMessage =
 }  // namespace
 
 Descriptor counting_descriptor() {
-    Descriptor d;
-    d.tab = 12;
-    d.command = "counting_table_report";
-    d.handler = "processing_counting_report";
-    d.caption = "Подсчет\nданных";
-    d.banner = "Подсчет данных в табличных отчетах путем сложения значений ячеек";
-    d.organisation = true;
+    Descriptor d = tab_descriptor(12, "counting_table_report", "processing_counting_report", "Подсчет\nданных",
+                                  "Подсчет данных в табличных отчетах путем сложения значений ячеек", true);
     d.steps = {
         // The "c" of "c параметрами" is the Latin letter, as the tab has always shown it.
         file_param("file_params", "1) Выберите файл c параметрами", "select_file_params_counting_report",

@@ -6,12 +6,8 @@
 namespace veltara::forms {
 
 Descriptor extract_data_from_xlsx_descriptor() {
-    Descriptor d;
-    d.tab = 14;
-    d.command = "extract_data_from_hard_xlsx";
-    d.handler = "calculate_data";
-    d.caption = "Извлечение\nданных";
-    d.banner = "Извлечение данных из файлов Excel с сложной структурой";
+    Descriptor d = tab_descriptor(14, "extract_data_from_hard_xlsx", "calculate_data", "Извлечение\nданных",
+                                  "Извлечение данных из файлов Excel с сложной структурой", false);
     Param text_mode = check_param("mode_text", "Поставьте галочку, если вам нужно подсчитать текстовые данные ",
                                   "Yes - подсчитать текстовые ответы, No - сложить числа");
     text_mode.padding = 10;

@@ -1,5 +1,5 @@
-// Short ways to write the steps and checks of a descriptor: one call per
-// picker, entry, radio group or check button, the rest at its default.
+// Short ways to write a descriptor: its place and names, then one call per
+// picker, entry, radio group, check button or check, the rest at its default.
 #pragma once
 
 #include <string>
@@ -9,6 +9,19 @@
 #include "forms/descriptor.h"
 
 namespace veltara::forms {
+
+// A descriptor with its place and names filled in; steps, checks and run to add.
+inline Descriptor tab_descriptor(int tab, std::string command, std::string handler, std::string caption,
+                                 std::string banner, bool organisation) {
+    Descriptor d;
+    d.tab = tab;
+    d.command = std::move(command);
+    d.handler = std::move(handler);
+    d.caption = std::move(caption);
+    d.banner = std::move(banner);
+    d.organisation = organisation;
+    return d;
+}
 
 inline Param folder_param(std::string name, std::string caption, std::string widget, std::string help) {
     Param p;

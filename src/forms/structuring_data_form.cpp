@@ -6,13 +6,10 @@
 namespace veltara::forms {
 
 Descriptor structuring_data_descriptor() {
-    Descriptor d;
-    d.tab = 10;
-    d.command = "processing_structuring_data";
-    d.handler = "processing_extract_data_up";
-    d.caption = "Структурирование\n данных";
-    d.banner = "Извлечение данных из таблиц (в том числе из учебных планов)\nдля последующей обработки";
-    d.organisation = true;
+    Descriptor d = tab_descriptor(10, "processing_structuring_data", "processing_extract_data_up",
+                                  "Структурирование\n данных",
+                                  "Извлечение данных из таблиц (в том числе из учебных планов)\nдля последующей обработки",
+                                  true);
     d.steps = {
         entry_param("name_sheet", "1) Введите наименование листа на котором располагаются данные",
                     "название листа с данными"),

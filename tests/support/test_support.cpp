@@ -33,6 +33,16 @@ TempDir::~TempDir() {
 
 fs::path TempDir::operator/(const std::string& name) const { return path_ / u8path(name); }
 
+RunFolders::RunFolders() {
+    fs::create_directories(data);
+    fs::create_directories(out);
+}
+
+void RunFolders::clear_out() const {
+    fs::remove_all(out);
+    fs::create_directories(out);
+}
+
 void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets) {
     xlsx::Workbook wb(false);
     for (const auto& s : sheets) {

@@ -26,6 +26,18 @@ private:
     fs::path path_;
 };
 
+// The folders of a tool's run: a fresh root holding the input folder "data"
+// and the result folder "out", both created; inputs of other kinds go
+// beside them in the root.
+struct RunFolders {
+    TempDir root;
+    fs::path data = root / "data";
+    fs::path out = root / "out";
+    RunFolders();
+    // Empties the result folder for a further run.
+    void clear_out() const;
+};
+
 // A sheet given as rows of cells (row 0 is sheet row 1).
 struct SheetSpec {
     std::string name;

@@ -19,15 +19,8 @@ using Rows = std::vector<std::vector<Cell>>;
 
 const std::string kMain = "Слияние по варианту А Общая таблица от";
 
-struct Folders {
-    TempDir root;
-    fs::path data = root / "data";
-    fs::path out = root / "out";
+struct Folders : test::RunFolders {
     fs::path reference = root / "Эталон.xlsx";
-    Folders() {
-        fs::create_directories(data);
-        fs::create_directories(out);
-    }
 };
 
 struct Outcome {
@@ -228,8 +221,7 @@ TEST(UnionTables, ByParams) {
 
     // A sheet the reference lacks ends the run before anything is written.
     test::write_workbook(params, {{"Лист", {{Cell("Два"), Cell(1.0)}, {Cell("Три"), Cell(1.0)}, {Cell("Пять"), Cell(0.0)}}}});
-    fs::remove_all(f.out);
-    fs::create_directories(f.out);
+    f.clear_out();
     o = run(f, HarvestVariant::ByParams, "", path_text(params));
     expect_message(o.sink, MessageKind::Error,
                    "Не совпадают следующие названия листов в файле параметров и в эталонном файле\n{'Три', 'Пять'}!");

@@ -16,15 +16,8 @@ namespace {
 
 using Rows = std::vector<std::vector<Cell>>;
 
-struct Folders {
-    TempDir root;
-    fs::path data = root / "data";
-    fs::path out = root / "out";
+struct Folders : test::RunFolders {
     fs::path params = root / "params.xlsx";
-    Folders() {
-        fs::create_directories(data);
-        fs::create_directories(out);
-    }
     void param_rows(const Rows& rows) const {
         Rows all{{Cell("Название листа"), Cell("Диапазон"), Cell("Количество колонок")}};
         all.insert(all.end(), rows.begin(), rows.end());
@@ -108,8 +101,7 @@ TEST(CountingReport, EmptyCellsAndFormulas) {
     s.set_formula(4, 0, "2*5", Cell(10.0));
     s.set_formula(5, 0, "1+1");  // never calculated
     wb.save(f.data / "c.xlsx");
-    fs::remove_all(f.out);
-    fs::create_directories(f.out);
+    f.clear_out();
     o = run(f);
     EXPECT_EQ(o.sheet("Итог подсчета", "Л_A5-A6"),
               (Rows{{Cell(), Cell("Колонка 1")}, {Cell("Строка 1"), Cell(22.0)}, {Cell("Строка 2"), Cell(0.0)}}));

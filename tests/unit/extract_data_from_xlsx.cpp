@@ -14,15 +14,8 @@ namespace {
 
 using Rows = std::vector<std::vector<Cell>>;
 
-struct Folders {
-    TempDir root;
-    fs::path data = root / "data";
-    fs::path out = root / "out";
+struct Folders : test::RunFolders {
     fs::path params = root / "params.xlsx";
-    Folders() {
-        fs::create_directories(data);
-        fs::create_directories(out);
-    }
     // Multi-workbook parameters: the sheet in B2, indicators from row 3.
     void many(const std::string& sheet, const Rows& indicators) const {
         Rows rows{{Cell("Параметры")}, {Cell("Лист"), Cell(sheet)}};
@@ -188,8 +181,7 @@ TEST(ExtractData, SingleWorkbookReadsEverySheet) {
 
     // Its only workbook damaged: the error and check workbooks, no result, a warning.
     test::write_bytes(f.data / "one.xlsx", "damaged");
-    fs::remove_all(f.out);
-    fs::create_directories(f.out);
+    f.clear_out();
     o = run(f, false);
     ASSERT_EQ(o.sink.messages.size(), 1u);
     EXPECT_EQ(o.sink.messages[0].kind, MessageKind::Warning);

@@ -16,15 +16,7 @@ namespace {
 
 using Rows = std::vector<std::vector<Cell>>;
 
-struct Folders {
-    TempDir root;
-    fs::path data = root / "data";
-    fs::path out = root / "out";
-    Folders() {
-        fs::create_directories(data);
-        fs::create_directories(out);
-    }
-};
+using Folders = test::RunFolders;
 
 struct Outcome {
     RecordingSink sink;
