@@ -42,11 +42,18 @@ std::string_view message(SaveFault fault) {
     switch (fault) {
         case SaveFault::PathNotFound: return "the result folder is missing or the path is too long";
         case SaveFault::NotWritable: return "the result file cannot be written";
+        case SaveFault::TooLarge: return kTooLargeMessage;
     }
     return "the result file cannot be written";
 }
 
 void save_output(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
+    constexpr std::size_t kMaxRows = 1048576, kMaxCols = 16384;
+    for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+        const xlsx::Sheet& s = wb.sheet_at(i);
+        if (s.row_count() > kMaxRows || s.col_count() > kMaxCols)
+            throw SaveFailure(SaveFault::TooLarge, std::string(kTooLargeMessage) + " (лист «" + s.name() + "»)");
+    }
     std::error_code ec;
     const fs::path folder = file.parent_path();
     if (!fs::is_directory(folder, ec))

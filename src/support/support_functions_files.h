@@ -37,13 +37,20 @@ std::vector<fs::path> workbook_files(const std::string& folder);
 enum class SaveFault {
     PathNotFound,  // the folder is missing or the path is too long
     NotWritable,   // the file is open in another program, or no rights
+    TooLarge,      // a sheet holds more rows or columns than Excel allows
 };
+
+// What a user is told when a result is too large for a sheet.
+inline constexpr const char* kTooLargeMessage =
+    "Результат не помещается на лист Excel: в нем больше 1 048 576 строк или 16 384 колонок.\nОбработайте файлы по "
+    "частям.";
 std::string_view message(SaveFault fault);
 using SaveFailure = ModuleFailure<SaveFault>;
 
 // Saves the workbook (under a temporary name, then renamed) and reports it
 // to the sink as a finished output. Throws SaveFailure, whose text is the
-// system's description of the fault.
+// system's description of the fault (for TooLarge, kTooLargeMessage and the
+// sheet's name).
 void save_output(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink);
 
 }  // namespace veltara::support_functions

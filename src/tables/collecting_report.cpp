@@ -263,7 +263,12 @@ void save(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
     try {
         sf::save_output(wb, file, sink);
     } catch (const sf::SaveFailure& e) {
-        throw Error(e.kind() == sf::SaveFault::PathNotFound ? Failure::NotFoundPath : Failure::FileLocked, e.what());
+        switch (e.kind()) {
+            case sf::SaveFault::PathNotFound: throw Error(Failure::NotFoundPath, e.what());
+            case sf::SaveFault::NotWritable: throw Error(Failure::FileLocked, e.what());
+            case sf::SaveFault::TooLarge: throw Error(Failure::TooLarge, e.what());
+        }
+        throw;
     }
 }
 
@@ -336,6 +341,7 @@ std::string_view message(Failure kind) {
             return "Выберите файл с параметрами!\nЕсли вы выбрали файл с параметрами, а ошибка повторяется,то "
                    "перенесите папку \nс файлами которые вы хотите обработать в корень диска. Проблема может быть в "
                    "\n в слишком длинном пути к обрабатываемым файлам или конечной папке";
+        case Failure::TooLarge: return sf::kTooLargeMessage;
     }
     return "";
 }

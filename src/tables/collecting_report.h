@@ -33,6 +33,7 @@ enum class Failure {
     NotSameSheets,     // the parameter workbook names sheets the reference lacks
     FileLocked,        // an output cannot be written
     NotFoundPath,      // a file or folder cannot be found, or a path is too long
+    TooLarge,          // the merged rows do not fit on a sheet
 };
 std::string_view message(Failure kind);
 using Error = ModuleFailure<Failure>;

@@ -21,6 +21,11 @@ using Block = std::vector<std::vector<Cell>>;
 
 constexpr std::size_t kMaxRows = 1048576;
 constexpr std::size_t kMaxCols = 16384;
+// The check lists are bounded: each fits on a sheet, and all of them hold
+// at most kMaxCheckCells cells (about 400 MB); a range that would pass
+// either limit is left out of the count with its error row.
+constexpr std::size_t kMaxCheckRows = kMaxRows - 1;
+constexpr std::size_t kMaxCheckCells = 10'000'000;
 
 constexpr const char* kParamsFile = "Ошибка в файле параметров";
 constexpr const char* kBadFile = "Не удалось обработать файл. Возможно файл поврежден";
@@ -168,9 +173,12 @@ struct Job {
     std::size_t block = 0;
 };
 
+std::string range_lead(const RangeEntry& e, const std::string& sheet, bool one_file) {
+    return one_file ? "Указанный диапазон " + e.range : "Указанный для листа " + sheet + " диапазон " + e.range;
+}
+
 std::string range_problem(const RangeEntry& e, const std::string& sheet, bool one_file) {
-    const std::string lead = one_file ? "Указанный диапазон " + e.range
-                                      : "Указанный для листа " + sheet + " диапазон " + e.range;
+    const std::string lead = range_lead(e, sheet, one_file);
     if (!e.cells) return lead + " превышает допустимые для листа xlsx значения. Допустимые значения от 1 до 1048576";
     const std::size_t width = e.cells->last.col - e.cells->first.col + 1;
     if (static_cast<std::int64_t>(width) != e.columns)
@@ -188,7 +196,7 @@ std::string range_problem(const RangeEntry& e, const std::string& sheet, bool on
 // Every sheet is read before anything counts, so that a sheet damaged past
 // the workbook's opening (XlsxError) leaves the totals as they were.
 void count_workbook(const xlsx::Reader& reader, std::vector<Tally>& tallies, bool one_file, const std::string& name,
-                    Table& errors) {
+                    Table& errors, std::size_t& check_cells) {
     std::vector<Job> jobs;
     std::map<std::string, std::vector<xlsx::Range>> wanted;
     for (Tally& t : tallies) {
@@ -211,13 +219,23 @@ void count_workbook(const xlsx::Reader& reader, std::vector<Tally>& tallies, boo
             continue;
         }
         const Block& cells = blocks[job.sheet][job.block].rows;
+        const std::size_t block_cells = cells.size() * (cells.empty() ? 0 : cells[0].size() + 2);
+        if (job.tally->check.rows() + cells.size() > kMaxCheckRows || check_cells + block_cells > kMaxCheckCells) {
+            errors.add_row({Cell(name), Cell(job.sheet),
+                            Cell(range_lead(*job.tally->entry, job.sheet, one_file) +
+                                 " слишком велик: данные для проверки подсчета не поместятся в файл. Уменьшите "
+                                 "диапазон или обработайте файлы по частям")});
+            continue;
+        }
+        check_cells += block_cells;
         const Block values = summing_values(cells);
         add_block(job.tally->totals, values);
         add_check_rows(job.tally->check, one_file ? values : cells, one_file ? job.sheet : name);
     }
 }
 
-void count_file(const fs::path& file, std::vector<Tally>& tallies, bool one_file, Table& errors) {
+void count_file(const fs::path& file, std::vector<Tally>& tallies, bool one_file, Table& errors,
+                std::size_t& check_cells) {
     const std::string file_name = file_name_text(file);
     std::optional<xlsx::Reader> reader;
     try {
@@ -240,7 +258,7 @@ void count_file(const fs::path& file, std::vector<Tally>& tallies, bool one_file
         }
     }
     try {
-        count_workbook(*reader, tallies, one_file, sf::data_file_short_name(file_name), errors);
+        count_workbook(*reader, tallies, one_file, sf::data_file_short_name(file_name), errors, check_cells);
     } catch (const xlsx::XlsxError&) {
         errors.add_row({Cell(file_name), Cell(""), Cell(kBadFile)});
     }
@@ -307,6 +325,7 @@ void run(const std::string& file_params, const std::string& report_dir, const st
     for (const RangeEntry& e : checked.entries) tallies.push_back(Tally{&e, {}, check_table(e, one_file)});
     Table errors = std::move(checked.errors);
 
+    std::size_t check_cells = 0;
     sink.progress_total(workbooks);
     for (const fs::path& file : files) {
         sink.check_cancel();
@@ -321,7 +340,7 @@ void run(const std::string& file_params, const std::string& report_dir, const st
         }
         if (!sf::is_workbook_name(name)) continue;
         sink.progress(sf::data_file_short_name(name));
-        count_file(file, tallies, one_file, errors);
+        count_file(file, tallies, one_file, errors, check_cells);
     }
     write_outputs(std::move(tallies), std::move(errors), u8path(end_folder), time, sink);
     sink.info(kDoneMessage);

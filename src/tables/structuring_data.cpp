@@ -147,7 +147,12 @@ void save(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
     try {
         sf::save_output(wb, file, sink);
     } catch (const sf::SaveFailure& e) {
-        throw Error(e.kind() == sf::SaveFault::PathNotFound ? Failure::NotFoundPath : Failure::FileLocked, e.what());
+        switch (e.kind()) {
+            case sf::SaveFault::PathNotFound: throw Error(Failure::NotFoundPath, e.what());
+            case sf::SaveFault::NotWritable: throw Error(Failure::FileLocked, e.what());
+            case sf::SaveFault::TooLarge: throw Error(Failure::TooLarge, e.what());
+        }
+        throw;
     }
 }
 
@@ -189,7 +194,8 @@ std::string box_text(const Error& e) {
             return std::string(message(e.kind())) + e.what() + "\nВыберите другую папку с более коротким путем к ней.";
         case Failure::NotFoundPath:
         case Failure::FileLocked: return "Ошибка " + std::string(e.what()) + std::string(message(e.kind()));
-        case Failure::NotCorrectParams: break;
+        case Failure::NotCorrectParams:
+        case Failure::TooLarge: break;
     }
     return std::string(message(e.kind()));
 }
@@ -224,6 +230,7 @@ std::string_view message(Failure kind) {
             return "\n\nПеренесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n "
                    "в слишком длинном пути к обрабатываемым файлам или конечной папке.";
         case Failure::FileLocked: return "\n\nЗакройте все файлы созданные Тарисой.";
+        case Failure::TooLarge: return sf::kTooLargeMessage;
     }
     return "";
 }

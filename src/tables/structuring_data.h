@@ -19,6 +19,7 @@ enum class Failure {
     OverLenPathDir,    // the folder of the per-value workbooks has too long a path
     NotFoundPath,      // a file or folder cannot be found, or a path is too long
     FileLocked,        // a file is open in another program, or no rights
+    TooLarge,          // the gathered rows do not fit on a sheet
 };
 std::string_view message(Failure kind);
 using Error = ModuleFailure<Failure>;

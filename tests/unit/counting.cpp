@@ -180,6 +180,31 @@ TEST(CountingReport, ProblemsBecomeErrorRows) {
     EXPECT_EQ(o.sheet("Итог подсчета", "Л_A5-B5"), (Rows{{Cell(), Cell("Колонка 1"), Cell("Колонка 2"), Cell("Колонка 3")}}));
 }
 
+// Ranges too big to hold: a block over a million cells, and check lists
+// that would not fit on a sheet.
+TEST(CountingReport, RangesTooBigToHold) {
+    Folders f;
+    f.param_rows({{Cell("Л"), Cell("A1:Z100000"), Cell(26.0)}, {Cell("Л"), Cell("B1:B600000"), Cell(1.0)}});
+    report(f.data / "a.xlsx", "Л", {{Cell(1.0), Cell(2.0)}});
+    report(f.data / "b.xlsx", "Л", {{Cell(1.0), Cell(3.0)}});
+    Outcome o = run(f);
+    expect_done(o.sink);
+    const Rows errors = o.sheet("Ошибки при подсчете", "Ошибки");
+    ASSERT_EQ(errors.size(), 4u);
+    const Cell huge("Указанный для листа Л диапазон A1:Z100000 слишком велик: в нем больше 1000000 ячеек. Разделите "
+                    "его на несколько диапазонов");
+    EXPECT_EQ(errors[1][2], huge);
+    EXPECT_EQ(errors[2][2], huge);
+    // The second file read (the order within a folder is the system's) no longer fits.
+    const bool a_left_out = errors[3][0] == Cell("a");
+    EXPECT_EQ(errors[3], (std::vector<Cell>{Cell(a_left_out ? "a" : "b"), Cell("Л"),
+                                            Cell("Указанный для листа Л диапазон B1:B600000 слишком велик: данные для "
+                                                 "проверки подсчета не поместятся в файл. Уменьшите диапазон или "
+                                                 "обработайте файлы по частям")}));
+    // The range left out of one file is left out of its totals too.
+    EXPECT_EQ(o.sheet("Итог подсчета", "Л_B1-B600000")[5][1], Cell(a_left_out ? 3.0 : 2.0));
+}
+
 TEST(CountingReport, FailuresEndTheRunWithoutOutputs) {
     Folders f;
     struct Case {

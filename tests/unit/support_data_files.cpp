@@ -69,7 +69,17 @@ TEST(SaveOutput, TellsAMissingFolderFromAFileThatCannotBeWritten) {
     } catch (const SaveFailure& e) {
         EXPECT_EQ(e.kind(), SaveFault::NotWritable);
     }
+    xlsx::Workbook big;
+    big.sheet_at(0).set(1048576, 0, Cell("строка за пределом листа"));
+    try {
+        save_output(big, dir / "большой.xlsx", sink);
+        FAIL() << "saved a sheet past Excel's rows";
+    } catch (const SaveFailure& e) {
+        EXPECT_EQ(e.kind(), SaveFault::TooLarge);
+        EXPECT_EQ(std::string(e.what()), std::string(kTooLargeMessage) + " (лист «Sheet»)");
+    }
     EXPECT_TRUE(sink.finished_outputs().empty());
+    EXPECT_FALSE(fs::exists(dir / "большой.xlsx"));
     save_output(wb, dir / "готово.xlsx", sink);
     EXPECT_EQ(sink.finished_outputs(), (std::vector<std::string>{path_text(dir / "готово.xlsx")}));
 }
