@@ -38,6 +38,12 @@ RunFolders::RunFolders() {
     fs::create_directories(out);
 }
 
+std::map<std::string, std::string> RunFolders::inputs() const {
+    auto all = folder_snapshot(root.path());
+    std::erase_if(all, [](const auto& f) { return f.first.rfind("out/", 0) == 0; });
+    return all;
+}
+
 void RunFolders::clear_out() const {
     fs::remove_all(out);
     fs::create_directories(out);

@@ -36,6 +36,10 @@ struct RunFolders {
     RunFolders();
     // Empties the result folder for a further run.
     void clear_out() const;
+    // Every file of the root but those in the result folder, with its bytes:
+    // equal before and after a run when the run changed no input and wrote
+    // nothing outside its result folder.
+    std::map<std::string, std::string> inputs() const;
 };
 
 // A sheet given as rows of cells (row 0 is sheet row 1).

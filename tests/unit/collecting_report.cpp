@@ -5,6 +5,7 @@
 #include "platform/xlsx/xlsx_read_format.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
+#include "support/openpyxl_dump.h"
 #include "support/test_support.h"
 #include "tables/collecting_report.h"
 
@@ -109,7 +110,7 @@ TEST(UnionTables, ByNameMergesWhatFitsAndListsTheRest) {
     test::write_bytes(f.data / "damaged.xlsx", "PK\x03\x04 not a workbook");
     test::write_bytes(f.data / "~$5А.xlsx", "lock");
     test::write_bytes(f.data / "notes.docx", "doc");
-    const auto before = test::folder_snapshot(f.root.path() / "data");
+    const auto before = f.inputs();
 
     Outcome o = run(f, HarvestVariant::ByName, " 1 ");
     expect_message(o.sink, MessageKind::Info, kDoneMessage);
@@ -145,7 +146,7 @@ TEST(UnionTables, ByNameMergesWhatFitsAndListsTheRest) {
     std::sort(sorted.begin() + 1, sorted.end());
     std::sort(expected_sorted.begin() + 1, expected_sorted.end());
     EXPECT_EQ(sorted, expected_sorted);
-    EXPECT_EQ(test::folder_snapshot(f.root.path() / "data"), before);
+    EXPECT_EQ(f.inputs(), before);
 }
 
 // Formatting of the reference moves with its cells; the first sheet's widths
@@ -271,16 +272,32 @@ TEST(UnionTables, FailuresEndTheRunWithTheirMessage) {
 }
 
 // A folder without any workbook still gives the reference's layout and an
-// error workbook of its header only; both open in LibreOffice.
-TEST(UnionTables, NoDataFilesAndLibreOffice) {
+// error workbook of its header only.
+TEST(UnionTables, NoDataFiles) {
     Folders f;
     reference(f.reference);
     Outcome o = run(f, HarvestVariant::ByName, "0");
     expect_message(o.sink, MessageKind::Info, kDoneMessage);
+    EXPECT_EQ(texts(test::sheet_rows(o.file(kMain), "Ученики")),
+              (std::vector<std::vector<std::string>>{{"Файл откуда взяты данные", "ФИО", "Класс", "Балл"}}));
     EXPECT_EQ(texts(test::sheet_rows(o.file("Слияние по варианту А Ошибки от"), "Sheet")).size(), 1u);
     EXPECT_EQ(o.sink.finished_outputs().size(), 2u);
+}
+
+// The merged workbook opens in openpyxl without a warning and in LibreOffice.
+TEST(UnionTables, OutputOpensElsewhere) {
+    Folders f;
+    reference(f.reference);
+    book(f.data / "5А.xlsx", form({{Cell("Иванов"), Cell("5А"), Cell(4.0)}}));
+    Outcome o = run(f, HarvestVariant::ByName, "1");
+    if (test::have_openpyxl()) {
+        const auto py = test::openpyxl_dump(o.file(kMain));
+        ASSERT_TRUE(py.ok) << py.error;
+        EXPECT_EQ(py.value("Ученики", 2, 2), "Иванов");
+        EXPECT_EQ(py.value("Ученики", 2, 5), "1");
+    }
     if (!test::have_soffice()) GTEST_SKIP() << "LibreOffice is not installed";
     TempDir conv;
-    const std::string csv = test::soffice_convert(o.file(kMain), "csv", conv.path());
-    EXPECT_EQ(csv.substr(0, csv.find('\n')), "Файл откуда взяты данные,ФИО,Класс,Балл");
+    EXPECT_EQ(test::soffice_convert(o.file(kMain), "csv", conv.path()),
+              "Файл откуда взяты данные,ФИО,Класс,Балл,\n5А,Иванов,5А,4,1\n");
 }

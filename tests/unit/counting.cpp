@@ -64,7 +64,7 @@ TEST(CountingReport, SumsRangesOverWorkbooks) {
     f.param_rows({{Cell("Лист1"), Cell("A5:B5"), Cell(2.0)}});
     report(f.data / "a.xlsx", "Лист1", {{Cell(1.0), Cell("нет")}});
     report(f.data / "sub" / "b.xlsm", "Лист1", {{Cell(2.0), Cell("4")}});
-    const auto before = test::folder_snapshot(f.data);
+    const auto before = f.inputs();
     Outcome o = run(f);
     expect_done(o.sink);
     ASSERT_EQ(o.files.size(), 3u);
@@ -81,7 +81,7 @@ TEST(CountingReport, SumsRangesOverWorkbooks) {
     EXPECT_EQ(o.sheet("Ошибки при подсчете", "Ошибки"),
               (Rows{{Cell("Название файла"), Cell("Название листа"), Cell("Описание ошибки")}}));
     EXPECT_EQ(xlsx::Reader(o.files["Итог подсчета"]).sheet_names(), (std::vector<std::string>{"Лист1_A5-B5"}));
-    EXPECT_EQ(test::folder_snapshot(f.data), before);
+    EXPECT_EQ(f.inputs(), before);
 }
 
 // Empty cells of a column of numbers stay empty; elsewhere they count as 0.

@@ -65,7 +65,7 @@ TEST(ExtractData, NumbersSummedOverWorkbooks) {
     form(f.data / "sub" / "b.xlsx", "Анкета", {{}, {Cell(), Cell("3")}});
     form(f.data / "c.xlsm", "Анкета", {{Cell("x")}});
     test::write_bytes(f.data / "~$a.xlsx", "lock");
-    const auto before = test::folder_snapshot(f.data);
+    const auto before = f.inputs();
     Outcome o = run(f, false);
     ASSERT_EQ(o.sink.messages.size(), 1u);
     EXPECT_EQ(o.sink.messages[0].kind, MessageKind::Info);
@@ -81,7 +81,7 @@ TEST(ExtractData, NumbersSummedOverWorkbooks) {
     EXPECT_EQ(check[2], (std::vector<Cell>{Cell("b"), Cell("3")}));
     EXPECT_EQ(check[3], (std::vector<Cell>{Cell("c")}));
     EXPECT_EQ(o.sheet("Ошибки"), (Rows{{Cell("Название файла"), Cell("Описание ошибки")}}));
-    EXPECT_EQ(test::folder_snapshot(f.data), before);
+    EXPECT_EQ(f.inputs(), before);
 }
 
 // Text answers are counted per indicator, by falling count; a cell "a;b"

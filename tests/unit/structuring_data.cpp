@@ -76,7 +76,7 @@ TEST(StructuringData, GathersSortsAndSplitsByKey) {
     plan(f.data / "5А.xlsx", {{Cell(1.0), Cell("Физика"), Cell(2.0)}, {Cell(2.0), Cell("Алгебра"), Cell(3.0)}, {Cell(3.0)}});
     plan(f.data / "sub" / " 6Б .xlsm", {{Cell(1.0), Cell("Алгебра"), Cell("0123")}});
     test::write_bytes(f.data / "~$5А.xlsx", "lock");
-    const auto before = test::folder_snapshot(f.data);
+    const auto before = f.inputs();
     Outcome o = run(f.data, f.out, " 1 ", "2", "3");
     EXPECT_EQ(messages(o.sink), (std::vector<std::string>{"info: Данные успешно обработаны"}));
     EXPECT_EQ(xlsx::Reader(o.files["Общий результат"]).sheet_names(), (std::vector<std::string>{"Общий свод"}));
@@ -89,7 +89,7 @@ TEST(StructuringData, GathersSortsAndSplitsByKey) {
     EXPECT_EQ(test::sheet_rows(f.out / u8path(kSubFolder) / u8path("Физика.xlsx"), "Sheet"),
               (Rows{{Cell("Название файла"), Cell("1"), Cell("2"), Cell("3")}, {Cell("5А"), Cell(1.0), Cell("Физика"), Cell(2.0)}}));
     EXPECT_EQ(o.sheet("ОШИБКИ от", "Sheet"), (Rows{{Cell("Название файла"), Cell("Описание ошибки")}}));
-    EXPECT_EQ(test::folder_snapshot(f.data), before);
+    EXPECT_EQ(f.inputs(), before);
     EXPECT_EQ(o.files.size(), 3u);
 }
 
