@@ -184,7 +184,7 @@ TEST(CountingReport, ProblemsBecomeErrorRows) {
 // that would not fit on a sheet.
 TEST(CountingReport, RangesTooBigToHold) {
     Folders f;
-    f.param_rows({{Cell("Л"), Cell("A1:Z100000"), Cell(26.0)}, {Cell("Л"), Cell("B1:B600000"), Cell(1.0)}});
+    f.param_rows({{Cell("Л"), Cell("A1:Z100000"), Cell(26.0)}, {Cell("Л"), Cell("B1:B524288"), Cell(1.0)}});
     report(f.data / "a.xlsx", "Л", {{Cell(1.0), Cell(2.0)}});
     report(f.data / "b.xlsx", "Л", {{Cell(1.0), Cell(3.0)}});
     Outcome o = run(f);
@@ -198,11 +198,11 @@ TEST(CountingReport, RangesTooBigToHold) {
     // The second file read (the order within a folder is the system's) no longer fits.
     const bool a_left_out = errors[3][0] == Cell("a");
     EXPECT_EQ(errors[3], (std::vector<Cell>{Cell(a_left_out ? "a" : "b"), Cell("Л"),
-                                            Cell("Указанный для листа Л диапазон B1:B600000 слишком велик: данные для "
+                                            Cell("Указанный для листа Л диапазон B1:B524288 слишком велик: данные для "
                                                  "проверки подсчета не поместятся в файл. Уменьшите диапазон или "
                                                  "обработайте файлы по частям")}));
     // The range left out of one file is left out of its totals too.
-    EXPECT_EQ(o.sheet("Итог подсчета", "Л_B1-B600000")[5][1], Cell(a_left_out ? 3.0 : 2.0));
+    EXPECT_EQ(o.sheet("Итог подсчета", "Л_B1-B524288")[5][1], Cell(a_left_out ? 3.0 : 2.0));
 }
 
 TEST(CountingReport, FailuresEndTheRunWithoutOutputs) {

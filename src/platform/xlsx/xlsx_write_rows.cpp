@@ -334,7 +334,7 @@ std::size_t add_tails(const std::filesystem::path& package, const std::vector<Ta
     // Each part is deflated into an archive of its own beside the package,
     // the parts in parallel; the package then takes them as they are.
     std::vector<std::filesystem::path> files;
-    for (std::size_t i = 0; i < tails.size(); ++i) files.push_back(package.string() + "." + std::to_string(i));
+    for (std::size_t i = 0; i < tails.size(); ++i) files.push_back(u8path(path_text(package) + "." + std::to_string(i)));
     struct Cleanup {
         const std::vector<std::filesystem::path>& files;
         ~Cleanup() {
