@@ -53,4 +53,19 @@ using SaveFailure = ModuleFailure<SaveFault>;
 // sheet's name).
 void save_output(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink);
 
+// save_output with its faults turned into the calling module's failures of
+// the given kinds (the system's description kept as their detail).
+template <class Kind>
+void save_output_as(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink, Kind not_found, Kind locked,
+                    Kind too_large) {
+    try {
+        save_output(wb, file, sink);
+    } catch (const SaveFailure& e) {
+        const Kind kind = e.kind() == SaveFault::PathNotFound  ? not_found
+                          : e.kind() == SaveFault::NotWritable ? locked
+                                                               : too_large;
+        throw ModuleFailure<Kind>(kind, e.what());
+    }
+}
+
 }  // namespace veltara::support_functions

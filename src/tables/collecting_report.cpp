@@ -260,16 +260,7 @@ void fit_first_sheet(xlsx::Sheet& sheet) {
 }
 
 void save(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
-    try {
-        sf::save_output(wb, file, sink);
-    } catch (const sf::SaveFailure& e) {
-        switch (e.kind()) {
-            case sf::SaveFault::PathNotFound: throw Error(Failure::NotFoundPath, e.what());
-            case sf::SaveFault::NotWritable: throw Error(Failure::FileLocked, e.what());
-            case sf::SaveFault::TooLarge: throw Error(Failure::TooLarge, e.what());
-        }
-        throw;
-    }
+    sf::save_output_as(wb, file, sink, Failure::NotFoundPath, Failure::FileLocked, Failure::TooLarge);
 }
 
 std::string box_text(const Error& e) {

@@ -144,16 +144,7 @@ std::optional<std::string> per_value_name(const std::string& value, std::size_t 
 }
 
 void save(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
-    try {
-        sf::save_output(wb, file, sink);
-    } catch (const sf::SaveFailure& e) {
-        switch (e.kind()) {
-            case sf::SaveFault::PathNotFound: throw Error(Failure::NotFoundPath, e.what());
-            case sf::SaveFault::NotWritable: throw Error(Failure::FileLocked, e.what());
-            case sf::SaveFault::TooLarge: throw Error(Failure::TooLarge, e.what());
-        }
-        throw;
-    }
+    sf::save_output_as(wb, file, sink, Failure::NotFoundPath, Failure::FileLocked, Failure::TooLarge);
 }
 
 // One workbook per distinct key value in the folder "По отдельности".
