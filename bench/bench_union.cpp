@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
+#include "support/support_functions_files.h"
 #include "tables/union_file_xlsx.h"
 
 using namespace veltara;
@@ -53,7 +54,7 @@ Result run_plain(const fs::path& data, const fs::path& out) {
     auto t0 = std::chrono::steady_clock::now();
     xlsx::Workbook wb(false);
     std::size_t k = 0;
-    for (const auto& file : union_file_xlsx::source_files(path_text(data))) {
+    for (const auto& file : support_functions::workbook_files(path_text(data))) {
         xlsx::Reader reader(file);
         for (const auto& name : reader.sheet_names()) {
             xlsx::Sheet& s = wb.add_sheet("s" + std::to_string(++k));

@@ -39,8 +39,9 @@ private:
 };
 
 // A device name that Windows gives no file of its own, whatever the
-// extension: CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9 (and the superscript
-// digits), CONIN$, CONOUT$; compared without regard to case, up to the first point.
+// extension: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9 and LPT0-9 (also
+// with the superscript digits 1-3), in any letter case, compared up to the
+// name's first point ("con.xlsx" and "Con.2024.xlsx" are both refused).
 bool is_reserved_device_name(std::string_view name);
 
 // Entries (files and folders) directly in `folder`, in the order the system

@@ -117,6 +117,26 @@ std::string name_set_text(const std::vector<std::string>& names) {
     return out + "}";
 }
 
+std::optional<std::int64_t> parse_whole_number(std::string_view text) {
+    std::string_view s = trim_ascii_blank(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
+    std::uint64_t magnitude = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), magnitude);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
+    if (negative) {
+        if (magnitude > kLimit) return std::nullopt;
+        return static_cast<std::int64_t>(0 - magnitude);
+    }
+    if (magnitude >= kLimit) return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+}
+
 std::optional<double> parse_decimal(std::string_view text) {
     std::string_view s = trim_ascii_blank(text);
     bool negative = false;

@@ -175,7 +175,7 @@ void write_file_outputs(const std::string& name, Table table, Run& run) {
 }
 
 void prepare_file(const fs::path& file, Run& run) {
-    const std::string name = sf::excel_file_stem(file_name_text(file));
+    const std::string name = sf::data_file_short_name(file_name_text(file));
     std::optional<Table> table = read_upload(file, name, run);
     if (!table) return;
     processing_egisso_table(*table, run.registry, run.today);
@@ -386,7 +386,7 @@ void fix_files_egisso(const std::string& data_folder, const std::string& end_fol
                       MessageSink& sink) {
     try {
         const LmszRegistry registry = read_lmsz_registry(data_lsmz);
-        const auto files = sf::excel_files_below(data_folder);
+        const auto files = sf::workbook_files(data_folder);
         if (files.empty()) throw Error(Failure::NoExcelFiles);
         std::error_code ec;
         if (!fs::is_directory(u8path(end_folder), ec)) throw Error(Failure::PathNotFound, "no result folder " + end_folder);
@@ -410,9 +410,10 @@ void fix_files_egisso(const std::string& data_folder, const std::string& end_fol
     } catch (const Error& e) {
         VELTARA_LOG_EXCEPTION(e);
         sink.error(e.kind() == Failure::RegistryColumns ? e.what() : std::string(message(e.kind())));
-    } catch (const sf::OutputNotSaved& e) {
+    } catch (const sf::Error& e) {
+        if (!sf::is_save_failure(e.kind())) throw;
         VELTARA_LOG_EXCEPTION(e);
-        const bool path = e.problem() == sf::OutputNotSaved::Problem::PathNotFound;
+        const bool path = e.kind() == sf::Failure::PathNotFound;
         sink.error(std::string(message(path ? Failure::PathNotFound : Failure::OutputOpen)));
     }
 }

@@ -344,7 +344,7 @@ FileReports check_file(const fs::path& file, const std::string& name, StructureE
 
 void final_checking_files_egisso(const std::string& data_folder, const std::string& end_folder, MessageSink& sink) {
     try {
-        const auto files = sf::excel_files_below(data_folder);
+        const auto files = sf::workbook_files(data_folder);
         if (files.empty()) throw Error(Failure::NoExcelFiles);
         const std::string time = file_time_text();
         const fs::path out = u8path(end_folder);
@@ -356,7 +356,7 @@ void final_checking_files_egisso(const std::string& data_folder, const std::stri
         for (const auto& file : files) {
             sink.check_cancel();
             sink.progress(file_name_text(file));
-            const std::string name = sf::excel_file_stem(file_name_text(file));
+            const std::string name = sf::data_file_short_name(file_name_text(file));
             const FileReports f = check_file(file, name, structure, errors);
             if (!f.sheets.empty()) write_file_reports(name, f, out, time, saves);
         }
@@ -372,9 +372,10 @@ void final_checking_files_egisso(const std::string& data_folder, const std::stri
     } catch (const Error& e) {
         VELTARA_LOG_EXCEPTION(e);
         sink.error(std::string(message(e.kind())));
-    } catch (const sf::OutputNotSaved& e) {
+    } catch (const sf::Error& e) {
+        if (!sf::is_save_failure(e.kind())) throw;
         VELTARA_LOG_EXCEPTION(e);
-        const bool path = e.problem() == sf::OutputNotSaved::Problem::PathNotFound;
+        const bool path = e.kind() == sf::Failure::PathNotFound;
         sink.error(std::string(message(path ? Failure::PathNotFound : Failure::OutputOpen)));
     }
 }

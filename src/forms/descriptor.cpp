@@ -126,6 +126,12 @@ const Param* Descriptor::param(std::string_view name) const {
     return nullptr;
 }
 
+std::optional<std::string> picker_refusal(const Param& picker, const Values& values) {
+    if (!picker.only_with) return std::nullopt;
+    if (Form(values).choice(picker.only_with->radio) == picker.only_with->value) return std::nullopt;
+    return picker.only_with->message;
+}
+
 const Descriptor* find_descriptor(std::string_view command) {
     for (const auto& d : descriptors())
         if (d.command == command) return &d;

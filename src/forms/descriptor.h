@@ -60,6 +60,15 @@ struct Param {
     int padding = 0;                   // Entry and Label: padding around the label
     int entry_width = 30;              // Entry: width in characters
     std::string help;                  // one line of the CLI usage
+    // A picker that serves only while a radio parameter holds one value:
+    // with another value chosen it opens no dialog and shows `message` in an
+    // error box (picker_refusal).
+    struct OnlyWith {
+        std::string radio;
+        std::size_t value = 0;
+        std::string message;
+    };
+    std::optional<OnlyWith> only_with;
 };
 
 struct FinalButton {
@@ -145,6 +154,10 @@ struct Descriptor {
 //     Descriptor split_table_descriptor(Tool<decltype(split_table::split_table)> tool = split_table::split_table);
 template <class Signature>
 using Tool = std::function<Signature>;
+
+// The error text a picker shows instead of opening its dialog, given the
+// form's current values (Param::only_with), or nothing when it may open.
+std::optional<std::string> picker_refusal(const Param& picker, const Values& values);
 
 // The tool tabs in tab order.
 const std::vector<Descriptor>& descriptors();

@@ -18,6 +18,10 @@ const std::vector<Descriptor>& descriptors() {
             final_checking_files_egisso_descriptor(),
             generate_docs_descriptor(),
             batch_documents_descriptor(),
+            structuring_data_descriptor(),
+            counting_descriptor(),
+            collecting_report_descriptor(),
+            extract_data_from_xlsx_descriptor(),
         };
         std::stable_sort(v.begin(), v.end(), [](const Descriptor& a, const Descriptor& b) { return a.tab < b.tab; });
         return v;

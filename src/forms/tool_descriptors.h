@@ -36,5 +36,10 @@ using BatchDocumentsTool = std::function<decltype(batch_documents::processing_cr
 Descriptor generate_docs_descriptor(GenerateDocsTool tool = generate_docs::generate_docs_from_template);
 // Tab 8, documents from a folder of templates.
 Descriptor batch_documents_descriptor(BatchDocumentsTool tool = batch_documents::processing_create_batch_documents);
+// The data collection tabs.
+Descriptor structuring_data_descriptor();       // tab 10
+Descriptor counting_descriptor();               // tab 12
+Descriptor collecting_report_descriptor();      // tab 13
+Descriptor extract_data_from_xlsx_descriptor();  // tab 14
 
 }  // namespace veltara::forms

@@ -3,7 +3,6 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -17,8 +16,6 @@ namespace veltara::support_functions {
 namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
-
-using text::trim_ascii_blank;
 
 // Calls fn on every code point; false when the text is no valid UTF-8 or fn
 // returns false.
@@ -57,21 +54,7 @@ std::int64_t convert_to_int(const Cell& value) {
             if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return 0;
             return static_cast<std::int64_t>(d);
         }
-        case Cell::Kind::Text: {
-            std::string_view s = trim_ascii_blank(value.text());
-            bool negative = false;
-            if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-                negative = s.front() == '-';
-                s.remove_prefix(1);
-            }
-            if (s.empty() || !digit(s.front())) return 0;
-            std::uint64_t magnitude = 0;
-            auto r = std::from_chars(s.data(), s.data() + s.size(), magnitude);
-            if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return 0;
-            constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
-            if (negative) return magnitude > kLimit ? 0 : static_cast<std::int64_t>(0 - magnitude);
-            return magnitude >= kLimit ? 0 : static_cast<std::int64_t>(magnitude);
-        }
+        case Cell::Kind::Text: return text::parse_whole_number(value.text()).value_or(0);
         default: return 0;
     }
 }

@@ -10,7 +10,15 @@ namespace veltara::support_functions {
 
 enum class Failure {
     ExceedingQuantity,  // a map of more than 252 tables given to a writer
+    // An output that could not be saved (support_functions_files.h):
+    PathNotFound,  // its folder is missing, or the path is too long for the system
+    NotWritable,   // the file is open in another program, no rights, or it is the input itself
+    TooLarge,      // a sheet holds more rows or columns than Excel allows
 };
+// The kinds an output's save fails with.
+constexpr bool is_save_failure(Failure kind) {
+    return kind == Failure::PathNotFound || kind == Failure::NotWritable || kind == Failure::TooLarge;
+}
 
 std::string_view message(Failure kind);
 using Error = ModuleFailure<Failure>;
@@ -21,6 +29,10 @@ inline constexpr const char* kPathProblemMessage =
     "длинном пути к обрабатываемым файлам или конечной папке.";
 // A result file cannot be replaced: it is open in another program.
 inline constexpr const char* kCloseFilesMessage = "Закройте все файлы созданные Вельтарой";
+// A result holds more than a sheet takes.
+inline constexpr const char* kTooLargeMessage =
+    "Результат не помещается на лист Excel: в нем больше 1 048 576 строк или 16 384 колонок.\nОбработайте файлы по "
+    "частям.";
 // A data workbook cannot be read.
 inline constexpr const char* kDamagedFileMessage = "Не удалось обработать файл. Возможно файл поврежден";
 

@@ -2,38 +2,42 @@
 
 #include <algorithm>
 #include <system_error>
+#include <type_traits>
 
 #include "core/folders.h"
+#include "core/text.h"
 #include "platform/xlsx/xlsx_save_queue.h"
 
 namespace veltara::support_functions {
 
-std::vector<fs::path> excel_files_below(const std::string& folder) {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    const fs::path root = u8path(folder);
-    if (folder.empty() || !fs::is_directory(root, ec)) return out;
-    std::vector<fs::path> all;
-    try {
-        all = walk_folder(root);
-    } catch (const fs::filesystem_error&) {
-        return out;
-    }
-    for (auto& p : all) {
-        const std::string name = file_name_text(p);
-        if (is_lock_file(name)) continue;
-        if (name.ends_with(".xlsx") || name.ends_with(".xlsm")) out.push_back(std::move(p));
-    }
-    return out;
+bool is_workbook_name(std::string_view file_name) {
+    return file_name.ends_with(".xlsx") || file_name.ends_with(".xlsm");
 }
 
-std::string excel_file_stem(const std::string& file_name) {
+bool is_old_spreadsheet_name(std::string_view file_name) {
+    return file_name.ends_with(".xls") || file_name.ends_with(".ods");
+}
+
+std::string data_file_short_name(std::string_view file_name) {
     const std::size_t cut = std::min(file_name.find(".xlsx"), file_name.find(".xlsm"));
-    std::string_view stem = std::string_view(file_name).substr(0, cut);
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!stem.empty() && blank(stem.front())) stem.remove_prefix(1);
-    while (!stem.empty() && blank(stem.back())) stem.remove_suffix(1);
-    return std::string(stem);
+    return std::string(text::trim_ascii_blank(file_name.substr(0, cut)));
+}
+
+std::vector<fs::path> folder_files(const std::string& folder) {
+    std::error_code ec;
+    const fs::path path = u8path(folder);
+    if (folder.empty() || !fs::is_directory(path, ec)) return {};
+    try {
+        return walk_folder(path);
+    } catch (const fs::filesystem_error&) {
+        return {};
+    }
+}
+
+std::vector<fs::path> workbook_files(const std::string& folder) {
+    std::vector<fs::path> out = folder_files(folder);
+    std::erase_if(out, [](const fs::path& p) { return !is_workbook_name(file_name_text(p)); });
+    return out;
 }
 
 Table read_first_sheet(const fs::path& file, xlsx::CellMode mode) {
@@ -44,26 +48,58 @@ Table read_first_sheet(const fs::path& file, xlsx::CellMode mode) {
 
 namespace {
 
-bool path_too_long(const fs::path& p) {
+// The longest path and the longest single name the system takes: Windows
+// (paths of UTF-16 units) without its long-path mode, and the others.
+constexpr bool kWindowsPaths = std::is_same_v<fs::path::value_type, wchar_t>;
+constexpr std::size_t kMaxPathUnits = kWindowsPaths ? 259 : 4095;
+constexpr std::size_t kMaxNameUnits = 255;
+
+bool path_too_long(const fs::path& file) {
+    if (file.native().size() > kMaxPathUnits || file.filename().native().size() > kMaxNameUnits) return true;
     std::error_code ec;
-    (void)fs::status(p, ec);
+    (void)fs::status(file, ec);
     return ec == std::errc::filename_too_long;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return !b.empty() && fs::exists(a, ec) && fs::equivalent(a, b, ec) && !ec;
+}
+
+// What a save is refused for before anything is written: a sheet past
+// Excel's limits, a folder that is not there, a path too long, the input.
+void check_output(const xlsx::Workbook& wb, const fs::path& file, const fs::path& input) {
+    constexpr std::size_t kMaxRows = 1048576, kMaxCols = 16384;
+    for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
+        const xlsx::Sheet& s = wb.sheet_at(i);
+        if (s.row_count() > kMaxRows || s.col_count() > kMaxCols)
+            throw Error(Failure::TooLarge, std::string(kTooLargeMessage) + " (лист «" + s.name() + "»)");
+    }
+    std::error_code ec;
+    const fs::path folder = file.parent_path();
+    if (!fs::is_directory(folder, ec)) throw Error(Failure::PathNotFound, "Папка не найдена: " + path_text(folder));
+    if (path_too_long(file)) throw Error(Failure::PathNotFound, "Слишком длинный путь: " + path_text(file));
+    if (same_file(file, input))
+        throw Error(Failure::NotWritable, "файл «" + path_text(file) + "» — это исходный файл, он не будет перезаписан");
+}
+
+// A failed save: the folder or path at fault, or the file itself.
+[[noreturn]] void throw_not_saved(const fs::path& file, const xlsx::SaveError& e) {
+    std::error_code ec;
+    // The folder may have gone while the file was written.
+    const bool path = path_too_long(file) || !fs::is_directory(file.parent_path(), ec);
+    throw Error(path ? Failure::PathNotFound : Failure::NotWritable, e.what());
 }
 
 }  // namespace
 
-void save_output(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
-    using Problem = OutputNotSaved::Problem;
-    std::error_code ec;
-    const fs::path folder = file.parent_path();
-    if (!fs::is_directory(folder, ec)) throw OutputNotSaved(Problem::PathNotFound, "no folder " + path_text(folder));
-    if (path_too_long(file)) throw OutputNotSaved(Problem::PathNotFound, "path too long: " + path_text(file));
+void save_output(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink, const fs::path& input) {
+    check_output(wb, file, input);
     try {
-        wb.save(file);
+        wb.save(file, sink);
     } catch (const xlsx::SaveError& e) {
-        throw OutputNotSaved(path_too_long(file) ? Problem::PathNotFound : Problem::FileNotWritable, e.what());
+        throw_not_saved(file, e);
     }
-    sink.output_written(path_text(file));
 }
 
 struct OutputSaves::Impl {
@@ -76,11 +112,7 @@ OutputSaves::OutputSaves(MessageSink& sink, unsigned threads) : impl_(std::make_
 OutputSaves::~OutputSaves() = default;
 
 void OutputSaves::save(xlsx::Workbook&& wb, const fs::path& file) {
-    using Problem = OutputNotSaved::Problem;
-    std::error_code ec;
-    const fs::path folder = file.parent_path();
-    if (!fs::is_directory(folder, ec)) throw OutputNotSaved(Problem::PathNotFound, "no folder " + path_text(folder));
-    if (path_too_long(file)) throw OutputNotSaved(Problem::PathNotFound, "path too long: " + path_text(file));
+    check_output(wb, file, {});
     impl_->queue.submit(std::move(wb), file);
     // The queue saves every workbook it took, also when the run stops early.
     impl_->sink.output_written(path_text(file));
@@ -90,7 +122,7 @@ void OutputSaves::finish() {
     try {
         impl_->queue.wait();
     } catch (const xlsx::SaveError& e) {
-        throw OutputNotSaved(OutputNotSaved::Problem::FileNotWritable, e.what());
+        throw Error(Failure::NotWritable, e.what());
     }
 }
 
@@ -99,8 +131,7 @@ void make_output_folder(const fs::path& folder) {
     if (fs::is_directory(folder, ec)) return;
     fs::create_directory(folder, ec);
     if (ec || !fs::is_directory(folder))
-        throw OutputNotSaved(OutputNotSaved::Problem::PathNotFound,
-                             "cannot create folder " + path_text(folder) + ": " + ec.message());
+        throw Error(Failure::PathNotFound, "cannot create folder " + path_text(folder) + ": " + ec.message());
 }
 
 }  // namespace veltara::support_functions

@@ -1,7 +1,7 @@
 #include "support/support_functions_write.h"
 
+#include <algorithm>
 #include <type_traits>
-
 
 #include "core/text.h"
 
@@ -38,6 +38,9 @@ std::string_view message(Failure kind) {
     switch (kind) {
         case Failure::ExceedingQuantity:
             return "Слишком много листов для одного файла Excel: больше 252. Уменьшите количество значений, по которым создаются листы";
+        case Failure::PathNotFound: return kPathProblemMessage;
+        case Failure::NotWritable: return kCloseFilesMessage;
+        case Failure::TooLarge: return kTooLargeMessage;
     }
     return {};
 }
@@ -175,6 +178,91 @@ xlsx::Workbook write_df_big_dct_to_excel(const DfMap& dct_df, bool write_index) 
 
 xlsx::Workbook& del_sheet(xlsx::Workbook& wb, const std::vector<std::string>& lst_name_sheet) {
     for (const auto& name : lst_name_sheet) wb.remove_sheet(name);
+    return wb;
+}
+
+xlsx::Workbook write_error_sheet(const Table& errors, const std::vector<double>& widths) {
+    xlsx::Workbook wb(true);
+    xlsx::Sheet& sheet = wb.sheet_at(0);
+    write_plain_table(sheet, errors);
+    for (std::size_t c = 0; c < widths.size(); ++c) sheet.set_column_width(c, widths[c]);
+    return wb;
+}
+
+xlsx::CellStyle export_header_style() {
+    xlsx::CellStyle head;
+    head.bold = true;
+    head.halign = xlsx::HAlign::Center;
+    head.left.style = head.right.style = head.top.style = head.bottom.style = xlsx::BorderStyle::Thin;
+    return head;
+}
+
+xlsx::Workbook write_table_export(const Table& table, bool write_index) {
+    xlsx::Workbook wb(false);
+    xlsx::Sheet& s = wb.add_sheet("Sheet1");
+    const xlsx::StyleId head = wb.add_style(export_header_style());
+    const std::size_t first = write_index ? 1 : 0;
+    for (std::size_t c = 0; c < table.cols(); ++c) s.set(0, first + c, Cell(table.name(c)), head);
+    for (std::size_t r = 0; r < table.rows(); ++r) {
+        if (write_index) s.set(r + 1, 0, Cell(static_cast<double>(r)), head);
+        for (std::size_t c = 0; c < table.cols(); ++c)
+            if (const Cell& v = table.at(r, c); !v.missing()) s.set(r + 1, first + c, v);
+    }
+    return wb;
+}
+
+namespace {
+
+constexpr std::size_t kWrapWidth = 80;
+
+// The width rule of the structuring writer, applied once the sheet is written.
+void fit_up_widths(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width) {
+    std::vector<std::size_t> longest(width, 0);
+    for (std::size_t r = 0; r < sheet.row_count(); ++r)
+        for (const auto& e : sheet.row_entries(r))
+            if (const std::string* t = e.value.text_if(); t && e.col < width)
+                longest[e.col] = std::max(longest[e.col], text::utf8_length(*t));
+    xlsx::StyleId wrap = -1;
+    for (std::size_t c = 0; c < width; ++c) {
+        const std::size_t w = longest[c] + 2;
+        if (w < kWrapWidth) {
+            sheet.set_column_width(c, static_cast<double>(w + 3));
+            continue;
+        }
+        sheet.set_column_width(c, static_cast<double>(kWrapWidth));
+        if (wrap < 0) {
+            xlsx::CellStyle st;
+            st.halign = xlsx::HAlign::Left;
+            st.wrap = true;
+            wrap = wb.add_style(st);
+        }
+        for (std::size_t r = 0; r < sheet.row_count(); ++r)
+            if (sheet.get(r, c)) sheet.set_style(r, c, wrap);
+    }
+}
+
+}  // namespace
+
+void write_df_up_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index) {
+    if (!write_index) {
+        write_plain_table(sheet, table);
+        fit_up_widths(wb, sheet, table.cols());
+        return;
+    }
+    Table indexed = table;
+    Column positions;
+    positions.reserve(table.rows());
+    for (std::size_t r = 0; r < table.rows(); ++r) positions.emplace_back(static_cast<double>(r));
+    indexed.insert_column(0, "", std::move(positions));
+    write_plain_table(sheet, std::move(indexed));
+    fit_up_widths(wb, sheet, indexed.cols());
+}
+
+xlsx::Workbook write_df_up_to_excel(const DfMap& dct_df, bool write_index) {
+    if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
+    xlsx::Workbook wb(true);
+    for (std::size_t p = 0; p < dct_df.size(); ++p)
+        write_df_up_to_sheet(wb, wb.insert_sheet(dct_df[p].first, p), dct_df[p].second, write_index);
     return wb;
 }
 

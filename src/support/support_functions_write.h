@@ -76,4 +76,25 @@ std::size_t write_plain_table(xlsx::Sheet& sheet, Table&& table, std::size_t fir
 void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index,
                           bool header_when_empty);
 
+// An error list as a workbook of one sheet "Sheet": header and rows without
+// styling, the columns as wide as `widths` gives (in characters, from A on).
+xlsx::Workbook write_error_sheet(const Table& errors, const std::vector<double>& widths);
+
+// A plain table export: one sheet "Sheet1", the header cells bold, centred
+// and framed by thin borders; with `write_index` the running numbers 0, 1,
+// 2, ... in column A in the header's style under an empty A1.
+xlsx::Workbook write_table_export(const Table& table, bool write_index);
+// The style of the header cells of a plain table export.
+xlsx::CellStyle export_header_style();
+
+// The structuring tool's writer: every table of the map on its own sheet, in
+// map order, header row first (with `write_index` the row positions 0, 1,
+// 2, ... in a first column under an empty header cell), followed by the
+// starting sheet "Sheet". Column widths: the longest text of a column (cells
+// that hold no text do not count) plus 2; from 80 on the column is 80 wide
+// and every cell of it aligned left with wrapping, else that value plus 3.
+xlsx::Workbook write_df_up_to_excel(const DfMap& dct_df, bool write_index = false);
+// One table into a given sheet of a workbook, as write_df_up_to_excel does.
+void write_df_up_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index = false);
+
 }  // namespace veltara::support_functions

@@ -15,6 +15,7 @@
 #include "support/support_functions_copy.h"
 #include "support/support_functions_failure.h"
 #include "support/support_functions_files.h"
+#include "support/support_functions_write.h"
 
 namespace veltara::union_file_xlsx {
 
@@ -25,39 +26,16 @@ using text::utf8_prefix;
 using text::fold_case;
 
 void save(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
-    std::error_code ec;
-    const fs::path folder = file.parent_path();
-    if (!fs::is_directory(folder, ec)) throw Error(Failure::BadResultPath, "no result folder " + path_text(folder));
-    (void)fs::status(file, ec);
-    if (ec == std::errc::filename_too_long) throw Error(Failure::BadResultPath, "path too long: " + path_text(file));
-    try {
-        wb.save(file, sink);
-    } catch (const xlsx::SaveError& e) {
-        (void)fs::status(file, ec);
-        if (ec == std::errc::filename_too_long) throw Error(Failure::BadResultPath, e.what());
-        throw Error(Failure::FileNotWritten, e.what());
-    }
+    // Nothing the union writes is past a sheet's limits: its sheets are copies of sheets.
+    support_functions::save_output_as(wb, file, sink, Failure::BadResultPath, Failure::FileNotWritten,
+                                      Failure::FileNotWritten);
 }
 
-// The error table as a plain table export: "Sheet1", A1 empty, the column
-// names in B1 and C1, running numbers from 0 in column A; names and numbers
-// bold, centred and framed by thin borders.
+// The error table as a plain table export with its running numbers.
 xlsx::Workbook error_workbook(const std::vector<std::pair<std::string, std::string>>& errors) {
-    xlsx::Workbook wb(false);
-    xlsx::Sheet& s = wb.add_sheet("Sheet1");
-    xlsx::CellStyle head;
-    head.bold = true;
-    head.halign = xlsx::HAlign::Center;
-    head.left.style = head.right.style = head.top.style = head.bottom.style = xlsx::BorderStyle::Thin;
-    const xlsx::StyleId style = wb.add_style(head);
-    s.set(0, 1, Cell(kColumnFile), style);
-    s.set(0, 2, Cell(kColumnDescription), style);
-    for (std::size_t i = 0; i < errors.size(); ++i) {
-        s.set(i + 1, 0, Cell(static_cast<double>(i)), style);
-        s.set(i + 1, 1, Cell(errors[i].first));
-        s.set(i + 1, 2, Cell(errors[i].second));
-    }
-    return wb;
+    Table t({kColumnFile, kColumnDescription});
+    for (const auto& [file, text] : errors) t.add_row({Cell(file), Cell(text)});
+    return support_functions::write_table_export(t, true);
 }
 
 // Names of the sheets of the result workbook, compared without regard to case.
@@ -117,12 +95,6 @@ void gather_file(const fs::path& file, const std::string& stem, Gathering& g) {
 
 }  // namespace
 
-std::vector<fs::path> source_files(const std::string& data_folder) {
-    return support_functions::excel_files_below(data_folder);
-}
-
-std::string file_stem(const std::string& file_name) { return support_functions::excel_file_stem(file_name); }
-
 std::string short_name(const std::string& stem) {
     std::string name = stem;
     // Control characters, which a file name may hold on some systems, go too.
@@ -161,11 +133,11 @@ void union_files_xlsx(const std::string& data_folder, const std::string& end_fol
         Gathering g;
         g.wb.add_sheet(kAloneSheet);
         g.sheet_names.add(kAloneSheet);
-        const std::vector<fs::path> files = source_files(data_folder);
+        const std::vector<fs::path> files = support_functions::workbook_files(data_folder);
         sink.progress_total(files.size());
         for (const fs::path& file : files) {
             sink.check_cancel();
-            const std::string stem = file_stem(file_name_text(file));
+            const std::string stem = support_functions::data_file_short_name(file_name_text(file));
             sink.progress(stem);
             gather_file(file, stem, g);
         }

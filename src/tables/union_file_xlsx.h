@@ -3,11 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/failure.h"
 #include "core/messages.h"
@@ -31,20 +29,12 @@ using Error = ModuleFailure<Failure>;
 inline constexpr std::size_t kShortNameChars = 23;
 inline constexpr std::size_t kMaxSheetNameChars = 31;
 
-// Gathers the workbooks below `data_folder` into "Свод {current_time}.xlsx" in
+// Gathers the workbooks below `data_folder` (support_functions::workbook_files,
+// each named by its short name) into "Свод {current_time}.xlsx" in
 // `end_folder`. Reports its outcome in a message box; reports every source
 // file as progress and stops between files when the run is cancelled (then
 // without any output).
 void union_files_xlsx(const std::string& data_folder, const std::string& end_folder, MessageSink& sink);
-
-// The source files: every file below the folder, top-down (a folder's own
-// files, then each sub-folder with everything below it), whose name ends with
-// ".xlsx" or ".xlsm" (exactly, lower case) and does not begin with "~$". A
-// missing or unreadable folder has none.
-std::vector<std::filesystem::path> source_files(const std::string& data_folder);
-
-// The file name before the first ".xlsx" or ".xlsm", blanks at both ends removed.
-std::string file_stem(const std::string& file_name);
 
 // The stem with each of [ ] ' + ( ) < > : " ? * | \ / and the blank (and any
 // control character) replaced by "_", cut to its first 23 characters.

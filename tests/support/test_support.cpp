@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/folders.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::test {
@@ -32,6 +33,22 @@ TempDir::~TempDir() {
 }
 
 fs::path TempDir::operator/(const std::string& name) const { return path_ / u8path(name); }
+
+RunFolders::RunFolders() {
+    fs::create_directories(data);
+    fs::create_directories(out);
+}
+
+std::map<std::string, std::string> RunFolders::inputs() const {
+    auto all = folder_snapshot(root.path());
+    std::erase_if(all, [](const auto& f) { return f.first.rfind("out/", 0) == 0; });
+    return all;
+}
+
+void RunFolders::clear_out() const {
+    fs::remove_all(out);
+    fs::create_directories(out);
+}
 
 void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets) {
     xlsx::Workbook wb(false);
@@ -62,6 +79,35 @@ std::string read_bytes(const fs::path& file) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::map<std::string, std::string> folder_snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[path_text(fs::relative(e.path(), folder))] = read_bytes(e.path());
+    return out;
+}
+
+std::map<std::string, fs::path> files_by_name_without_time(const fs::path& folder) {
+    std::map<std::string, fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string name = file_name_text(e.path());
+        const auto sp = name.rfind(' ');
+        // "... 14_05_31.xlsx": the last word is the time.
+        const bool timed = sp != std::string::npos && name.size() - sp == 14 && name[sp + 3] == '_' && name[sp + 6] == '_';
+        out[timed ? name.substr(0, sp) : name] = e.path();
+    }
+    return out;
+}
+
+std::vector<std::vector<Cell>> sheet_rows(const fs::path& file, const std::string& sheet) {
+    std::vector<std::vector<Cell>> rows;
+    xlsx::Reader(file).for_each_row(sheet, xlsx::CellMode::Typed, [&](xlsx::RowView r) {
+        rows.resize(r.number);
+        rows.back() = std::move(r.cells);
+        return true;
+    });
+    return rows;
 }
 
 bool have_soffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,22 @@ public:
 
 private:
     fs::path path_;
+};
+
+// The folders of a tool's run: a fresh root holding the input folder "data"
+// and the result folder "out", both created; inputs of other kinds go
+// beside them in the root.
+struct RunFolders {
+    TempDir root;
+    fs::path data = root / "data";
+    fs::path out = root / "out";
+    RunFolders();
+    // Empties the result folder for a further run.
+    void clear_out() const;
+    // Every file of the root but those in the result folder, with its bytes:
+    // equal before and after a run when the run changed no input and wrote
+    // nothing outside its result folder.
+    std::map<std::string, std::string> inputs() const;
 };
 
 // A sheet given as rows of cells (row 0 is sheet row 1).
@@ -54,6 +71,20 @@ std::vector<std::string> files_in(const fs::path& folder);
 // Writes bytes to a file (for damaged-file fixtures).
 void write_bytes(const fs::path& file, const std::string& bytes);
 std::string read_bytes(const fs::path& file);
+
+// Every file below a folder, by its path relative to it, with its bytes:
+// compared before and after a run to see that inputs stayed as they were and
+// nothing was written beside them.
+std::map<std::string, std::string> folder_snapshot(const fs::path& folder);
+
+// The files directly in a folder by their names without the time of the run
+// ("Итог подсчета 14_05_31.xlsx" -> "Итог подсчета"; names without a time
+// stay whole).
+std::map<std::string, fs::path> files_by_name_without_time(const fs::path& folder);
+
+// The rows of a sheet as read in the reader's Typed mode: row i is sheet row
+// i + 1, trailing missing cells left out, rows without values empty.
+std::vector<std::vector<Cell>> sheet_rows(const fs::path& file, const std::string& sheet);
 
 // soffice on PATH (LibreOffice checks are skipped without it).
 bool have_soffice();

@@ -9,6 +9,7 @@
 #include "platform/xlsx/xlsx_read_format.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
+#include "support/support_functions_files.h"
 #include "support/test_support.h"
 #include "support/zip_builder.h"
 #include "tables/union_file_xlsx.h"
@@ -95,9 +96,9 @@ TEST(UnionNames, ShortNamesAndSheetNames) {
     };
     for (const auto& c : cases) EXPECT_EQ(short_name(c.stem), c.expected) << c.stem;
 
-    EXPECT_EQ(file_stem("  Отчет 1 .xlsx"), "Отчет 1");
-    EXPECT_EQ(file_stem("a.xlsm.xlsx"), "a");
-    EXPECT_EQ(file_stem("b.xlsx.bak.xlsm"), "b");
+    EXPECT_EQ(support_functions::data_file_short_name("  Отчет 1 .xlsx"), "Отчет 1");
+    EXPECT_EQ(support_functions::data_file_short_name("a.xlsm.xlsx"), "a");
+    EXPECT_EQ(support_functions::data_file_short_name("b.xlsx.bak.xlsm"), "b");
 
     std::set<std::string> used;
     auto taken = [&](const std::string& n) {

@@ -13,6 +13,7 @@
 #include "core/folders.h"
 #include "core/messages.h"
 #include "core/text.h"
+#include "platform/xlsx/xlsx_write_rows.h"
 
 namespace veltara::xlsx {
 
@@ -561,10 +562,10 @@ lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t 
     return worksheet_write_formula(ws, row, col, f.c_str(), fmt);
 }
 
-// Writes the cells of one sheet, row by row (the order constant-memory mode
-// needs), each row's options before its cells.
-void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, const std::filesystem::path& file,
-                 const MessageSink* cancel) {
+// Writes the cells of one sheet above row `row_end`, row by row (the order
+// constant-memory mode needs), each row's options before its cells.
+void write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, FormatCache& formats,
+                 const std::filesystem::path& file, const MessageSink* cancel) {
     if (sheet.row_count() > kMaxRows)
         throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
                                                " больше строк, чем помещается в лист Excel (1 048 576)"));
@@ -579,6 +580,7 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, co
     auto next_opt = row_opts.begin();
     std::size_t last_row = sheet.row_count();
     if (!row_opts.empty()) last_row = std::max(last_row, std::min(row_opts.rbegin()->first + 1, kMaxRows));
+    last_row = std::min(last_row, std::max(row_end, row_opts.empty() ? 0 : row_opts.rbegin()->first + 1));
     const bool has_formulas = sheet.formula_count() > 0;
 
     std::size_t truncated = 0;
@@ -731,22 +733,40 @@ void Workbook::save_file(const std::filesystem::path& file, const MessageSink* c
 
         FormatCache formats(guard.wb, styles_);
         // The names were checked above; a refusal by the library still ends as a SaveError.
-        auto write_one = [&](const Sheet& s) {
+        auto write_one = [&](const Sheet& s, std::size_t row_end) {
             lxw_worksheet* ws = workbook_add_worksheet(guard.wb, s.name().c_str());
             if (!ws) throw SaveError(save_failure(file, "не удалось создать лист " + in_quotes(s.name())));
             guard.sheets.push_back(ws);
-            write_sheet(ws, s, formats, file, cancel);
+            write_sheet(ws, s, row_end, formats, file, cancel);
         };
+        // Long plain tails of sheets are added to the package afterwards.
+        std::vector<bulk::Tail> tails;
         if (sheets_.empty()) {
             // A workbook must have a sheet to be opened at all.
-            write_one(Sheet("Sheet1"));
+            write_one(Sheet("Sheet1"), 0);
         } else {
-            for (const auto& s : sheets_) write_one(*s);
+            for (std::size_t i = 0; i < sheets_.size(); ++i) {
+                const Sheet& s = *sheets_[i];
+                const std::size_t tail = s.row_count() <= kMaxRows ? bulk::plain_tail_start(s) : s.row_count();
+                if (tail < s.row_count()) tails.push_back(bulk::Tail{i, &s, tail});
+                write_one(s, tail);
+            }
         }
         // The last look before compressing, which cannot be interrupted.
         stop_if_cancelled(cancel);
         lxw_error err = guard.close();
         if (err != LXW_NO_ERROR) throw SaveError(save_failure(file, lxw_reason(err)));
+        if (!tails.empty()) {
+            std::size_t truncated = 0;
+            try {
+                truncated = bulk::add_tails(temp, tails);
+            } catch (const std::runtime_error& e) {
+                throw SaveError(save_failure(file, std::string("ошибка записи (") + e.what() + ")"));
+            }
+            if (truncated > 0)
+                VELTARA_LOG_WARNING("file " + path_text(file) + ": " + std::to_string(truncated) +
+                                    " text cell(s) longer than 32767 characters were cut to that length");
+        }
 
         fs::rename(temp, target, ec);
         if (ec) throw SaveError(save_failure(file, "файл открыт в другой программе или нет прав на запись (" +

@@ -1,0 +1,46 @@
+// Plain rows at the end of big sheets, written straight into the saved
+// package rather than through libxlsxwriter (part of the workbook writer).
+//
+// A merged table or a long list ends in many rows of unstyled text, numbers
+// and logicals. libxlsxwriter formats every cell with printf, spools it to a
+// temporary file and deflates the sheet at its default level; for sheets of
+// millions of cells that is most of the save. Such a tail is left out of
+// what libxlsxwriter writes and spliced into the finished package: each row
+// serialised once, straight into the sheet's zip entry, deflated at level 1
+// (about three times faster, files about a quarter larger). Cells come out
+// as libxlsxwriter's constant-memory mode writes them (inline strings), so a
+// reader sees the same workbook either way.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/xlsx/xlsx_writer.h"
+
+namespace veltara::xlsx::bulk {
+
+// A tail of fewer cells goes through libxlsxwriter with the rest.
+inline constexpr std::size_t kMinCells = 20000;
+
+// The first row of the sheet's plain tail: rows from there on hold only
+// unstyled text, numbers and logicals (no formulas, dates or styled cells),
+// and no row settings, merged ranges, links or comments reach them. The
+// sheet's row count when the tail holds fewer than `min_cells` cells or the
+// sheet hides its unused rows.
+std::size_t plain_tail_start(const Sheet& sheet, std::size_t min_cells = kMinCells);
+
+struct Tail {
+    std::size_t sheet_index = 0;  // position in the workbook, from 0
+    const Sheet* sheet = nullptr;
+    std::size_t first_row = 0;
+};
+
+// Adds the tails to the package that libxlsxwriter saved at `package` (each
+// sheet written up to its tail), rewriting that file. Returns the number of
+// text cells cut to Excel's 32767 characters. Throws std::runtime_error
+// with the reason when the package cannot be read or written.
+std::size_t add_tails(const std::filesystem::path& package, const std::vector<Tail>& tails);
+
+}  // namespace veltara::xlsx::bulk

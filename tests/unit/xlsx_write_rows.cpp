@@ -1,0 +1,129 @@
+// Long plain tails of sheets, written straight into the saved package.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/folders.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_write_rows.h"
+#include "platform/xlsx/xlsx_writer.h"
+#include "platform/xlsx/zip_archive.h"
+#include "support/openpyxl_dump.h"
+#include "support/test_support.h"
+
+using namespace veltara;
+using namespace veltara::xlsx;
+using test::TempDir;
+
+namespace {
+
+constexpr std::size_t kRows = 3000;  // 3000 x 8 cells: past bulk::kMinCells
+
+// The value of the tail cell at (row, col): every kind a plain cell can hold,
+// and texts that need escaping.
+Cell tail_value(std::size_t r, std::size_t c) {
+    switch (c) {
+        case 0: return Cell("Строка " + std::to_string(r));
+        case 1: return Cell(static_cast<double>(r) * 1.5 - 7);
+        case 2: return Cell::boolean(r % 2 == 0);
+        case 3: return r % 3 ? Cell("a&b<c>d \"e\" 'f'") : Cell();
+        case 4: return Cell(std::string(" ведущий пробел и хвост\t"));
+        case 5: return Cell(std::string("ctl\x01\x1F\r\n\tend"));
+        case 6: return Cell(1e20 + static_cast<double>(r));
+        default: return Cell(std::to_string(r));
+    }
+}
+
+// A sheet with a styled, merged header and a long plain tail.
+Workbook book() {
+    Workbook wb(false);
+    CellStyle bold;
+    bold.bold = true;
+    const StyleId b = wb.add_style(bold);
+    Sheet& s = wb.add_sheet("Данные");
+    s.set(0, 0, Cell("Заголовок"), b);
+    s.add_merged_range(MergedRange{0, 0, 0, 3});
+    s.set(1, 0, Cell("Дата"), b);
+    s.set(1, 1, Cell(DateTime{2024, 9, 1}));
+    s.set_column_width(0, 30);
+    for (std::size_t r = 2; r < kRows; ++r)
+        for (std::size_t c = 0; c < 8; ++c)
+            if (Cell v = tail_value(r, c); !v.missing()) s.set(r, c, std::move(v));
+    wb.add_sheet("Мало").set(0, 0, Cell("x"));
+    return wb;
+}
+
+}  // namespace
+
+TEST(BulkRows, TailStartsAfterWhatLibxlsxwriterMustWrite) {
+    Workbook wb = book();
+    const Sheet& s = *wb.sheet("Данные");
+    EXPECT_EQ(bulk::plain_tail_start(s), 2u);
+    EXPECT_EQ(bulk::plain_tail_start(*wb.sheet("Мало")), 1u);  // too small: no tail
+    Sheet& t = wb.sheet_at(0);
+    t.set(kRows - 1, 9, Cell(DateTime{2024, 1, 1}));  // a date needs its number format
+    EXPECT_EQ(bulk::plain_tail_start(t), kRows);
+    t.set(kRows - 1, 9, Cell());
+    t.set_row_options(100, RowOptions{20.0});
+    t.set_hyperlink(200, 0, Hyperlink{"https://example.org", "", ""});
+    t.set_formula(300, 9, "1+1", Cell(2.0));
+    EXPECT_EQ(bulk::plain_tail_start(t), 301u);
+    EXPECT_EQ(bulk::plain_tail_start(t, 1u << 30), kRows);
+}
+
+// Every cell reads back as it was set, through our reader and through openpyxl.
+TEST(BulkRows, ReadsBackAsWritten) {
+    TempDir dir;
+    const fs::path file = dir / "big.xlsx";
+    book().save(file);
+    const auto rows = test::sheet_rows(file, "Данные");
+    ASSERT_EQ(rows.size(), kRows);
+    EXPECT_EQ(rows[1][1], Cell(DateTime{2024, 9, 1}));
+    for (std::size_t r = 2; r < kRows; ++r)
+        for (std::size_t c = 0; c < 8; ++c) {
+            const Cell expected = tail_value(r, c);
+            const Cell got = c < rows[r].size() ? rows[r][c] : Cell();
+            ASSERT_EQ(got, expected) << "row " << r << " col " << c;
+        }
+    ZipArchive zip(file);
+    const std::string part = zip.read_all(*zip.find("xl/worksheets/sheet1.xml"));
+    EXPECT_NE(part.find("<dimension ref=\"A1:H3000\"/>"), std::string::npos);
+    EXPECT_NE(part.find("<mergeCell ref=\"A1:D1\"/>"), std::string::npos);
+
+    if (!test::have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    const auto py = test::openpyxl_dump(file);
+    ASSERT_TRUE(py.ok) << py.error;
+    EXPECT_EQ(py.sheets, (std::vector<std::string>{"Данные", "Мало"}));
+    EXPECT_EQ(py.dims.at("Данные"), std::make_pair(3000, 8));
+    EXPECT_EQ(py.value("Данные", 3, 1), "Строка 2");
+    EXPECT_EQ(py.value("Данные", 3, 2), "-4");
+    EXPECT_EQ(py.value("Данные", 3, 3), "True");
+    EXPECT_EQ(py.value("Данные", 5, 4), "a&b<c>d \"e\" 'f'");
+    EXPECT_EQ(py.value("Данные", 3, 5), " ведущий пробел и хвост\t");
+    EXPECT_EQ(py.value("Данные", 2999, 8), "2998");
+    EXPECT_EQ(py.width("Данные", 1), 30);
+    EXPECT_EQ(py.value("Мало", 1, 1), "x");
+}
+
+TEST(BulkRows, OverlongTextCutAndLibreOfficeOpensIt) {
+    TempDir dir;
+    Workbook wb(false);
+    Sheet& s = wb.add_sheet("Лист");
+    for (std::size_t r = 0; r < 21000; ++r) s.set(r, 0, Cell("строка " + std::to_string(r)));
+    s.set(20999, 1, Cell(std::string(40000, 'x')));
+    s.set(20999, 2, Cell(std::numeric_limits<double>::infinity()));
+    s.set(20999, 3, Cell(std::nan("")));
+    const fs::path file = dir / "long.xlsx";
+    wb.save(file);
+    const auto rows = test::sheet_rows(file, "Лист");
+    ASSERT_EQ(rows.size(), 21000u);
+    EXPECT_EQ(rows.back().size(), 3u);
+    EXPECT_EQ(rows.back()[1].text().size(), 32767u);
+    EXPECT_EQ(rows.back()[2], Cell("inf"));
+    if (!test::have_soffice()) GTEST_SKIP() << "LibreOffice is not installed";
+    TempDir conv;
+    const std::string csv = test::soffice_convert(file, "csv", conv.path());
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "строка 0,,");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 21000);
+}
