@@ -10,6 +10,8 @@ namespace veltara::forms {
 const std::vector<Descriptor>& descriptors() {
     static const std::vector<Descriptor> all = [] {
         std::vector<Descriptor> v = {
+            processing_birthday_descriptor(),
+            preparation_list_descriptor(),
         };
         std::stable_sort(v.begin(), v.end(), [](const Descriptor& a, const Descriptor& b) { return a.tab < b.tab; });
         return v;

@@ -6,4 +6,7 @@
 
 namespace veltara::forms {
 
+Descriptor processing_birthday_descriptor();  // tab 5
+Descriptor preparation_list_descriptor();     // tab 6
+
 }  // namespace veltara::forms

@@ -12,6 +12,49 @@ namespace veltara::support_functions {
 
 namespace {
 
+// Byte length of the white-space character at `s[i]`, or 0.
+std::size_t whitespace_at(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+    const unsigned c = b(0);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) return 1;
+    if (c < 0x80) return 0;
+    if (c == 0xC2) return (b(1) == 0x85 || b(1) == 0xA0) ? 2 : 0;                  // U+0085, U+00A0
+    if (c == 0xE1) return (b(1) == 0x9A && b(2) == 0x80) ? 3 : 0;                  // U+1680
+    if (c == 0xE3) return (b(1) == 0x80 && b(2) == 0x80) ? 3 : 0;                  // U+3000
+    if (c != 0xE2) return 0;
+    if (b(1) == 0x80) {
+        const unsigned t = b(2);
+        return (t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF ? 3 : 0;  // U+2000-200A, 2028, 2029, 202F
+    }
+    return (b(1) == 0x81 && b(2) == 0x9F) ? 3 : 0;                                 // U+205F
+}
+
+// Calls `on_text(piece)` for the runs of text and `on_space()` for the runs of
+// white space between them, never for white space at either end.
+template <class Text, class Space>
+void split_at_whitespace(std::string_view s, Text on_text, Space on_space) {
+    std::size_t i = 0, start = 0;
+    bool pending_space = false;
+    while (i < s.size()) {
+        const std::size_t w = whitespace_at(s, i);
+        if (w == 0) {
+            ++i;
+            continue;
+        }
+        if (i > start) {
+            if (pending_space) on_space();
+            on_text(s.substr(start, i - start));
+            pending_space = true;
+        }
+        i += w;
+        start = i;
+    }
+    if (i > start) {
+        if (pending_space) on_space();
+        on_text(s.substr(start, i - start));
+    }
+}
+
 std::string date_error(const std::string& value) { return "Ошибка: " + value + ", проверьте  правильность даты"; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -33,9 +76,7 @@ std::optional<DateTime> parse_year_first(std::string_view s) {
 
 // Exactly eight ASCII digits anywhere in the text, read as ДДММГГГГ.
 std::optional<DateTime> parse_eight_digits(std::string_view s) {
-    std::string digits;
-    for (char c : s)
-        if (is_digit(c)) digits += c;
+    const std::string digits = all_digits(s);
     if (digits.size() != 8) return std::nullopt;
     auto num = [&](std::size_t at, std::size_t n) {
         int v = 0;
@@ -73,7 +114,43 @@ std::string describe_mixed(const WordLetters& w) {
     return out + " найдены русские буквы: " + join(w.cyrillic, ",") + " и английские буквы: " + join(w.latin, ";");
 }
 
+// Quick test before the word-by-word look: a mixed word needs an ASCII letter
+// and a Cyrillic one (whose UTF-8 starts with 0xD0 or 0xD1).
+bool may_mix(std::string_view s) {
+    bool latin = false, cyrillic = false;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') latin = true;
+        else if (c == 0xD0 || c == 0xD1) cyrillic = true;
+        if (latin && cyrillic) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string squeeze_whitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    split_at_whitespace(
+        text, [&](std::string_view piece) { out += piece; }, [&] { out += ' '; });
+    return out;
+}
+
+std::string remove_whitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    split_at_whitespace(
+        text, [&](std::string_view piece) { out += piece; }, [] {});
+    return out;
+}
+
+std::string all_digits(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (is_digit(c)) out += c;
+    return out;
+}
 
 std::string apply_date_rule(const std::string& value, const DateTime& today, const DateRule& rule) {
     if (is_error_text(value)) return value;
@@ -98,6 +175,7 @@ std::string apply_date_rule(const std::string& value, const DateTime& today, con
 }
 
 std::optional<std::string> find_mixing_alphabets(std::string_view text) {
+    if (!may_mix(text)) return std::nullopt;
     std::vector<std::string> mixed;
     WordLetters w;
     auto close_word = [&] {
