@@ -66,6 +66,20 @@ bool has_invisible(std::string_view text) {
             text.find(kInvisible[2]) != std::string_view::npos || text.find(kInvisible[3]) != std::string_view::npos);
 }
 
+// The case of the letters names mostly hold, without a look-up: ASCII and
+// the Russian alphabet. Nothing for any other character.
+std::optional<UChar32> quick_case(UChar32 c, bool upper) {
+    if (c < 0x80) {
+        if (upper && c >= 'a' && c <= 'z') return c - 0x20;
+        if (!upper && c >= 'A' && c <= 'Z') return c + 0x20;
+        return c;
+    }
+    if (c >= 0x0410 && c <= 0x042F) return upper ? c : c + 0x20;  // А-Я
+    if (c >= 0x0430 && c <= 0x044F) return upper ? c - 0x20 : c;  // а-я
+    if (c == 0x0401 || c == 0x0451) return upper ? 0x0401 : 0x0451;  // Ё, ё
+    return std::nullopt;
+}
+
 // The first character in title case and the others in lower case.
 void append_capitalized(std::string& out, std::string_view word) {
     const auto* p = reinterpret_cast<const uint8_t*>(word.data());
@@ -82,7 +96,8 @@ void append_capitalized(std::string& out, std::string_view word) {
             first = false;
             continue;
         }
-        const UChar32 m = first ? u_totitle(c) : u_tolower(c);
+        const auto quick = quick_case(c, first);
+        const UChar32 m = quick ? *quick : first ? u_totitle(c) : u_tolower(c);
         first = false;
         char buf[U8_MAX_LENGTH];
         int32_t len = 0;

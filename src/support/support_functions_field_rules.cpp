@@ -130,6 +130,16 @@ bool may_mix(std::string_view s) {
 }  // namespace
 
 std::string squeeze_whitespace(std::string_view text) {
+    // Most texts are clean: single blanks between words and nothing that
+    // could be another white space (control bytes, lead bytes of the
+    // Unicode spaces).
+    bool clean = text.empty() || (text.front() != ' ' && text.back() != ' ');
+    for (std::size_t i = 0; clean && i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0xC2 || c == 0xE1 || c == 0xE2 || c == 0xE3 || (c == ' ' && text[i + 1] == ' '))
+            clean = false;
+    }
+    if (clean) return std::string(text);
     std::string out;
     out.reserve(text.size());
     split_at_whitespace(
