@@ -38,15 +38,12 @@ public:
     }
     void progress(const std::string& line) override {
         step_done();
-        step = line;
+        step = line == input_name ? "чтение и обработка " + line : "запись " + line;
         step_start = std::chrono::steady_clock::now();
     }
-    void begin() {
-        step = "чтение и обработка";
-        step_start = std::chrono::steady_clock::now();
-        last.clear();
-    }
+    void begin() { last.clear(); }
     std::string last;
+    std::string input_name;
 
 private:
     void step_done() {
@@ -58,24 +55,12 @@ private:
     std::chrono::steady_clock::time_point step_start;
 };
 
-// The python that has openpyxl: Debian's own first.
-std::string openpyxl_python() {
-    for (const char* cand : {"/usr/bin/python3", "python3"}) {
-        const std::string cmd = std::string(cand) + " -c 'import openpyxl' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) == 0) return cand;
-    }
-    return {};
-}
-
 // Seconds openpyxl takes to load the workbook and visit every value, in
 // read-only mode or the default mode; negative when python3-openpyxl is missing.
 double openpyxl_read(const fs::path& dir, const fs::path& list, bool read_only) {
-    const std::string py = openpyxl_python();
+    const std::string py = bench::openpyxl_python();
     if (py.empty()) return -1;
-    const fs::path script = dir / "read.py";
-    {
-        std::ofstream s(script);
-        s << R"PY(import sys, time, openpyxl
+    return bench::python_seconds(dir, py, R"PY(import sys, time, openpyxl
 t0 = time.perf_counter()
 wb = openpyxl.load_workbook(sys.argv[1], read_only=(sys.argv[2] == "1"))
 n = 0
@@ -83,16 +68,8 @@ for row in wb.worksheets[0].values:
     for v in row:
         n += v is not None
 print(time.perf_counter() - t0)
-)PY";
-    }
-    const fs::path result = dir / "py.txt";
-    const std::string cmd = py + " '" + script.string() + "' '" + list.string() + "' " + (read_only ? "1" : "0") +
-                            " > '" + result.string() + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return -1;
-    std::ifstream in(result);
-    double secs = -1;
-    in >> secs;
-    return secs;
+)PY",
+                                 {list.string(), read_only ? "1" : "0"});
 }
 
 }  // namespace
@@ -107,6 +84,7 @@ int main(int argc, char** argv) {
     std::printf("list: %zu rows x 15 columns, %.1f MiB\n", rows, static_cast<double>(fs::file_size(list)) / 1048576.0);
 
     TimingSink sink;
+    sink.input_name = file_name_text(list);
     std::printf("prepare_list, every option (columns 2,3 for the duplicates over several columns):\n");
     sink.begin();
     auto t0 = std::chrono::steady_clock::now();

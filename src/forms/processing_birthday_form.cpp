@@ -3,6 +3,7 @@
 // The tool's month names are fixed Russian names, so the switch to the
 // Russian locale that the tab makes before the tool is not needed: nothing
 // here or in the tool depends on the system's locale.
+#include "forms/param_builders.h"
 #include "forms/tool_descriptors.h"
 #include "lists/processing_birthday.h"
 
@@ -19,52 +20,22 @@ Descriptor processing_birthday_descriptor() {
         "совершеннолетний/несовершеннолетний\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ !!!\n"
         "Заголовок таблицы должен занимать только первую строку!\nДля корректной работы программы уберите из "
         "таблицы\nобъединенные ячейки";
-
-    Param date;
-    date.name = "raw_selected_date";
-    date.kind = ParamKind::Entry;
-    date.caption =
-        "Введите  дату в формате XX.XX.XXXX\n относительно, которой нужно подсчитать текущий возраст\nНапример "
-        "25.12.2024";
-    date.widget = "raw_selected_date";
-    date.initial = "";
-    date.padding = 10;
-    date.help = "дата, на которую считается возраст, ДД.ММ.ГГГГ";
-
-    Param file;
-    file.name = "name_file_data_date";
-    file.kind = ParamKind::File;
-    file.caption = "1) Выберите файл с данными";
-    file.widget = "select_file_data_date";
-    file.file = FileKind::XlsxXlsm;
-    file.help = "файл с данными (.xlsx, .xlsm)";
-
-    Param folder;
-    folder.name = "path_to_end_folder_date";
-    folder.kind = ParamKind::Folder;
-    folder.caption = "2) Выберите конечную папку";
-    folder.widget = "select_end_folder_date";
-    folder.help = "конечная папка";
-
-    Param column;
-    column.name = "name_column";
-    column.kind = ParamKind::Entry;
-    column.caption = "3) Введите название колонки с датами рождения,\nкоторые нужно обработать ";
-    column.widget = "name_column";
-    column.initial = "";
-    column.padding = 10;
-    column.help = "название колонки с датами рождения";
-
-    d.steps = {date, file, folder, column};
+    d.steps = {
+        entry_param("raw_selected_date",
+                    "Введите  дату в формате XX.XX.XXXX\n относительно, которой нужно подсчитать текущий "
+                    "возраст\nНапример 25.12.2024",
+                    "raw_selected_date", 10, "дата, на которую считается возраст, ДД.ММ.ГГГГ"),
+        file_param("name_file_data_date", "1) Выберите файл с данными", "select_file_data_date", FileKind::XlsxXlsm,
+                   "файл с данными (.xlsx, .xlsm)"),
+        folder_param("path_to_end_folder_date", "2) Выберите конечную папку", "select_end_folder_date",
+                     "конечная папка"),
+        entry_param("name_column", "3) Введите название колонки с датами рождения,\nкоторые нужно обработать ",
+                    "name_column", 10, "название колонки с датами рождения"),
+    };
     d.final_button = {"4) Обработать", 20, false};
-
-    Check chosen;
-    chosen.kind = Check::Kind::Chosen;
-    chosen.params = {"name_file_data_date", "path_to_end_folder_date"};
-    chosen.message = "Выберите файл с данными и папку куда будет генерироваться файл";
-    d.checks = {chosen};
+    d.checks = {chosen_check({"name_file_data_date", "path_to_end_folder_date"},
+                             "Выберите файл с данными и папку куда будет генерироваться файл", false)};
     d.result_folder = "path_to_end_folder_date";
-
     d.run = [](const Form& form, MessageSink& sink) {
         processing_birthday::proccessing_date(form.text("raw_selected_date"), form.text("name_column"),
                                               form.path_text("name_file_data_date"),

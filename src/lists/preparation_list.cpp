@@ -173,6 +173,7 @@ void prepare_list(const std::string& file_data, const std::string& path_end_fold
                   bool checkbox_mix_alphabets, bool checkbox_many_dupl, const std::string& number_dupl_columns,
                   MessageSink& sink) {
     try {
+        sink.progress(file_name_text(u8path(file_data)));
         Table df = read_list(file_data);
         std::vector<std::size_t> chosen;
         if (checkbox_many_dupl) chosen = read_column_numbers(number_dupl_columns, df.cols());

@@ -82,8 +82,8 @@ std::size_t birth_column(const Table& df, const std::string& name_column) {
 // The birth-date column in its text form and the computed columns appended.
 Table add_age_columns(Table df, std::size_t birth_col, const DateTime& reference, MessageSink& sink) {
     const std::size_t n = df.rows();
-    Column texts(n), ages(n), maturities(n), month_numbers(n), month_names(n), years(n), pk1(n), po1(n), spo1(n),
-        rosstat(n);
+    Column texts(n), pk1(n), po1(n), spo1(n), rosstat(n);
+    sf::BirthColumns columns(n);
     const Cell bad(table_ops::kBadValue);
     for (std::size_t r = 0; r < n; ++r) {
         if (r % kCancelBatch == 0) sink.check_cancel();
@@ -91,22 +91,14 @@ Table add_age_columns(Table df, std::size_t birth_col, const DateTime& reference
         const std::optional<DateTime> birth = read_birth(value);
         texts[r] = Cell(birth_text(value, birth));
         sf::BirthValues v = sf::birth_values(birth, reference);
-        ages[r] = std::move(v.age_cell);
-        maturities[r] = std::move(v.maturity);
-        month_numbers[r] = std::move(v.month_number);
-        month_names[r] = std::move(v.month_name);
-        years[r] = std::move(v.year);
         pk1[r] = v.age ? Cell(sf::age_group(pk1_grouping(), *v.age)) : bad;
         po1[r] = v.age ? Cell(sf::age_group(po1_grouping(), *v.age)) : bad;
         spo1[r] = v.age ? Cell(sf::age_group(spo1_grouping(), *v.age)) : bad;
         rosstat[r] = v.age ? Cell(sf::age_group(sf::rosstat_grouping(), *v.age)) : bad;
+        columns.set(r, std::move(v));
     }
     df.col(birth_col) = std::move(texts);
-    df.set_column(kAgeColumn, std::move(ages));
-    df.set_column(kMaturityColumn, std::move(maturities));
-    df.set_column(kMonthNumberColumn, std::move(month_numbers));
-    df.set_column(kMonthNameColumn, std::move(month_names));
-    df.set_column(kYearColumn, std::move(years));
+    columns.append_to(df, {kAgeColumn, kMaturityColumn, kMonthNumberColumn, kMonthNameColumn, kYearColumn});
     df.set_column(kPk1Column, std::move(pk1));
     df.set_column(kPo1Column, std::move(po1));
     df.set_column(kSpo1Column, std::move(spo1));
@@ -209,6 +201,7 @@ void proccessing_date(const std::string& raw_selected_date, const std::string& n
                       const std::string& name_file_data_date, const std::string& path_to_end_folder_date,
                       MessageSink& sink) {
     try {
+        sink.progress(file_name_text(u8path(name_file_data_date)));
         auto read = sf::read_first_sheet(name_file_data_date, xlsx::CellMode::Typed);
         if (!read) throw Error(Failure::BadFile, "the workbook cannot be read: " + name_file_data_date);
         const std::size_t birth_col = birth_column(*read, name_column);

@@ -75,24 +75,17 @@ std::optional<Table> proccessing_date(const Cell& raw_selected_date, const std::
 
         const std::size_t birth_col = df.index(name_column);
         const std::size_t n = df.rows();
-        Column checked(n), ages(n), maturities(n), month_numbers(n), month_names(n), years(n), groups(n);
+        Column checked(n), groups(n);
+        sf::BirthColumns birth(n);
         const Cell bad(kBadValue);
         for (std::size_t r = 0; r < n; ++r) {
             const Cell& value = df.at(r, birth_col);
             checked[r] = checked_birth_text(value);
             sf::BirthValues v = sf::birth_values(sf::read_birth_date(value), reference);
-            ages[r] = std::move(v.age_cell);
-            maturities[r] = std::move(v.maturity);
-            month_numbers[r] = std::move(v.month_number);
-            month_names[r] = std::move(v.month_name);
-            years[r] = std::move(v.year);
             groups[r] = v.age ? Cell(rosstat_group(*v.age)) : bad;
+            birth.set(r, std::move(v));
         }
-        df.set_column(kAgeColumn, std::move(ages));
-        df.set_column(kMaturityColumn, std::move(maturities));
-        df.set_column(kMonthNumberColumn, std::move(month_numbers));
-        df.set_column(kMonthNameColumn, std::move(month_names));
-        df.set_column(kYearColumn, std::move(years));
+        birth.append_to(df, {kAgeColumn, kMaturityColumn, kMonthNumberColumn, kMonthNameColumn, kYearColumn});
         df.set_column(kRosstatColumn, std::move(groups));
 
         if (check_save_file == 1) {

@@ -65,6 +65,22 @@ BirthValues birth_values(const std::optional<DateTime>& birth, const DateTime& r
     return v;
 }
 
+void BirthColumns::set(std::size_t row, BirthValues&& v) {
+    age[row] = std::move(v.age_cell);
+    maturity[row] = std::move(v.maturity);
+    month_number[row] = std::move(v.month_number);
+    month_name[row] = std::move(v.month_name);
+    year[row] = std::move(v.year);
+}
+
+void BirthColumns::append_to(Table& t, const std::array<const char*, 5>& names) {
+    t.set_column(names[0], std::move(age));
+    t.set_column(names[1], std::move(maturity));
+    t.set_column(names[2], std::move(month_number));
+    t.set_column(names[3], std::move(month_name));
+    t.set_column(names[4], std::move(year));
+}
+
 std::string_view age_group(AgeGrouping grouping, std::int64_t age) {
     // Groups are few and ordered: the first whose upper bound is reached.
     auto it = std::lower_bound(grouping.begin(), grouping.end(), age,

@@ -3,6 +3,7 @@
 // bounds and labels, and the count sheets of the age summaries.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,16 @@ struct BirthValues {
     Cell age_cell, maturity, month_number, month_name, year;
 };
 BirthValues birth_values(const std::optional<DateTime>& birth, const DateTime& reference);
+
+// The five values of every row as columns: age, maturity, month number,
+// month name and year.
+struct BirthColumns {
+    explicit BirthColumns(std::size_t rows) : age(rows), maturity(rows), month_number(rows), month_name(rows), year(rows) {}
+    void set(std::size_t row, BirthValues&& v);
+    // Appends the five columns to `t` under these names, in this order.
+    void append_to(Table& t, const std::array<const char*, 5>& names);
+    Column age, maturity, month_number, month_name, year;
+};
 
 // One group of an age grouping: the whole ages `from` to `to`, both included.
 struct AgeGroup {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/folders.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::test {
@@ -41,6 +42,17 @@ void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets) 
                 if (!s.rows[r][c].missing()) sh.set(r, c, s.rows[r][c]);
     }
     wb.save(file);
+}
+
+std::vector<std::vector<std::string>> sheet_text(const fs::path& file, const std::string& sheet) {
+    xlsx::Reader reader(file);
+    std::vector<std::vector<std::string>> rows;
+    reader.for_each_row(sheet, xlsx::CellMode::Text, [&](xlsx::RowView v) {
+        if (rows.size() < v.number) rows.resize(v.number);
+        for (const Cell& c : v.cells) rows[v.number - 1].push_back(c.to_text());
+        return true;
+    });
+    return rows;
 }
 
 void write_bytes(const fs::path& file, const std::string& bytes) {

@@ -34,6 +34,11 @@ struct SheetSpec {
 // Writes a plain workbook with these sheets through our own writer.
 void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets);
 
+// A sheet as our reader sees it when every cell is text: rows from row 1 (the
+// header) on, each cell's text ("" for an empty cell), trailing empty cells
+// and rows left out.
+std::vector<std::vector<std::string>> sheet_text(const fs::path& file, const std::string& sheet);
+
 // Writes bytes to a file (for damaged-file fixtures).
 void write_bytes(const fs::path& file, const std::string& bytes);
 std::string read_bytes(const fs::path& file);

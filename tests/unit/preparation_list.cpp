@@ -22,6 +22,7 @@ using namespace veltara;
 using namespace veltara::preparation_list;
 using veltara::test::SheetSpec;
 using veltara::test::TempDir;
+using veltara::test::sheet_text;
 
 namespace {
 
@@ -46,18 +47,6 @@ fs::path output(const fs::path& folder, const std::string& prefix) {
         }
     EXPECT_FALSE(found.empty()) << "no output begins with " << prefix;
     return found;
-}
-
-// A sheet as rows of text, header first ("" for an empty cell).
-std::vector<std::vector<std::string>> sheet_text(const fs::path& file, const std::string& sheet) {
-    xlsx::Reader reader(file);
-    std::vector<std::vector<std::string>> rows;
-    reader.for_each_row(sheet, xlsx::CellMode::Text, [&](xlsx::RowView v) {
-        if (rows.size() < v.number) rows.resize(v.number);
-        for (const Cell& c : v.cells) rows[v.number - 1].push_back(c.to_text());
-        return true;
-    });
-    return rows;
 }
 
 std::vector<std::string> sheets_of(const fs::path& file) { return xlsx::Reader(file).sheet_names(); }
@@ -514,7 +503,8 @@ TEST(PrepareList, CancelKeepsOnlyWholeOutputs) {
     public:
         void progress(const std::string& line) override {
             RecordingSink::progress(line);
-            if (progress_lines.size() == 2) request_cancel();
+            // The list's name, then one line per output.
+            if (progress_lines.size() == 3) request_cancel();
         }
     };
     ListRun run(school_list());

@@ -18,6 +18,7 @@ using namespace veltara;
 using namespace veltara::processing_birthday;
 using veltara::test::SheetSpec;
 using veltara::test::TempDir;
+using veltara::test::sheet_text;
 
 namespace {
 
@@ -137,17 +138,6 @@ std::vector<std::vector<Cell>> staff() {
         {"Попов", "2040-01-01", "В"},                   // born after the reference date
         {"Васильев", "02.09.2016", "В"},                // 17: a day short of 18
     };
-}
-
-std::vector<std::vector<std::string>> sheet_text(const fs::path& file, const std::string& sheet) {
-    xlsx::Reader reader(file);
-    std::vector<std::vector<std::string>> rows;
-    reader.for_each_row(sheet, xlsx::CellMode::Text, [&](xlsx::RowView v) {
-        if (rows.size() < v.number) rows.resize(v.number);
-        for (const Cell& c : v.cells) rows[v.number - 1].push_back(c.to_text());
-        return true;
-    });
-    return rows;
 }
 
 TEST(ProccessingDate, ResultWorkbook) {
