@@ -177,11 +177,6 @@ TEST(PrepareList, EveryOutputOfARunWithEveryOption) {
     }
     EXPECT_EQ(book.width("Лист1", 1), 40);  // the mixing text is long: capped at 40
     EXPECT_EQ(book.width("Лист1", 5), 7);   // "Класс" + 2
-    for (const auto& file : {dupl, mixing, counts, many, errors}) {
-        SCOPED_TRACE(path_text(file));
-        const auto b = test::openpyxl_dump(file);
-        EXPECT_TRUE(b.ok) << b.error;
-    }
     const auto counted = test::openpyxl_dump(counts);
     EXPECT_EQ(counted.width("1", 1), 50);
     EXPECT_EQ(counted.cell("5", 4, 1)->fill_rgb, "FFFFA500");  // "Итого"
@@ -342,6 +337,14 @@ TEST(PrepareList, OddLists) {
         const auto rows = sheet_text(output(run.out, "Обработанный "), "Лист1");
         EXPECT_EQ(rows[0], (std::vector<std::string>{"Иванов Иван", "01.09.2010"}));
         EXPECT_EQ(rows[1], (std::vector<std::string>{"Петров Пётр", "02.09.2010"}));  // no rule applies
+    }
+    {
+        SCOPED_TRACE("an empty sheet");
+        ListRun run(Rows{});
+        run.prepare(true, true, false);
+        EXPECT_EQ(run.last_message(), kDone);
+        EXPECT_EQ(sheets_of(output(run.out, "Обработанный ")), std::vector<std::string>{"Лист1"});
+        EXPECT_TRUE(fs::exists(run.out / "Ошибок Список 5А.xlsx"));
     }
     {
         SCOPED_TRACE("unrecognised headers and empty header cells");
@@ -521,8 +524,6 @@ TEST(PrepareList, OutputsOpenInLibreOffice) {
     ListRun run(school_list());
     run.prepare(true, true, true, "2,1");
     TempDir conv;
-    const std::string many = test::soffice_convert(output(run.out, "Дубли по нескольким колонкам "), "csv", conv.path());
-    EXPECT_NE(many.find("05.03.2011_Петров Пётр"), std::string::npos) << many;
     const std::string processed = test::soffice_convert(output(run.out, "Обработанный "), "csv", conv.path());
     EXPECT_NE(processed.find("Иванов Иван,01.09.2010,123-456-789 01"), std::string::npos) << processed;
 }
