@@ -5,6 +5,7 @@
 //
 //   bench_lists [rows]
 //
+// Also the preparation without any option: the outputs every run writes.
 // Prints the time of every output (from the progress lines), the totals, the
 // baselines and the ratios. Exit status 0 when the preparation takes at most
 // 3 s and is at least 5 times faster than openpyxl's read, 2 otherwise.
@@ -97,6 +98,13 @@ int main(int argc, char** argv) {
     std::uintmax_t written = 0;
     for (const auto& e : fs::directory_iterator(out)) written += fs::file_size(e.path());
 
+    // The outputs every run writes (counts, processed list, errors): the floor.
+    std::printf("prepare_list, no option:\n");
+    sink.begin();
+    t0 = std::chrono::steady_clock::now();
+    preparation_list::prepare_list(path_text(list), path_text(out), false, false, false, "", sink);
+    const double prepare_plain = bench::seconds_since(t0);
+
     std::printf("proccessing_date on \"Дата рождения\":\n");
     sink.begin();
     t0 = std::chrono::steady_clock::now();
@@ -114,6 +122,7 @@ int main(int argc, char** argv) {
 
     std::printf("\nprepare_list (every option):        %.3f s  (outputs %.1f MiB)\n", prepare,
                 static_cast<double>(written) / 1048576.0);
+    std::printf("prepare_list (no option):           %.3f s\n", prepare_plain);
     std::printf("proccessing_date:                   %.3f s\n", birthday);
     std::printf("peak memory:                        %.1f MiB\n", peak);
     if (py_ro < 0) {
@@ -123,6 +132,7 @@ int main(int argc, char** argv) {
     std::printf("openpyxl read-only load + values:   %.3f s\n", py_ro);
     std::printf("openpyxl default load + values:     %.3f s\n", py_full);
     std::printf("read-only openpyxl / prepare_list:  %.2fx\n", py_ro / prepare);
+    std::printf("read-only openpyxl / prepare_list (no option): %.2fx\n", py_ro / prepare_plain);
     std::printf("read-only openpyxl / proccessing_date: %.2fx\n", py_ro / birthday);
     std::printf("default openpyxl / prepare_list:    %.2fx\n", py_full / prepare);
     const bool met = prepare <= 3.0 && py_ro / prepare >= 5.0;

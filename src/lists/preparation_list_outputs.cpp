@@ -55,14 +55,14 @@ void write_counts_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const std::share
                         std::size_t c) {
     auto g = table_ops::group_column(df->col(c));
     const std::vector<std::size_t> counts = g.counts();
-    auto groups = std::make_shared<std::vector<std::size_t>>();
+    std::vector<std::size_t> groups;
     std::size_t total = 0;
     for (std::size_t i = 0; i < g.size(); ++i) {
         if (g.keys[i].empty()) continue;  // empty cells are not counted
-        groups->push_back(i);
+        groups.push_back(i);
         total += counts[i];
     }
-    std::stable_sort(groups->begin(), groups->end(), [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
+    std::stable_sort(groups.begin(), groups.end(), [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
 
     sheet.set(0, 1, Cell("Количество"));
     sheet.set_column_width(0, 50);
@@ -73,8 +73,8 @@ void write_counts_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const std::share
         double count;
     };
     auto rows = std::make_shared<std::vector<Row>>();
-    rows->reserve(groups->size());
-    for (std::size_t i : *groups) rows->push_back({&df->at(g.first_row[i], c), static_cast<double>(counts[i])});
+    rows->reserve(groups.size());
+    for (std::size_t i : groups) rows->push_back({&df->at(g.first_row[i], c), static_cast<double>(counts[i])});
 
     xlsx::RowSource source;
     source.first_row = 1;
