@@ -119,6 +119,9 @@ struct BirthRun {
         const std::string before = test::read_bytes(input);
         proccessing_date(date, column, path_text(input), path_text(out), sink);
         EXPECT_EQ(test::read_bytes(input), before);
+        std::size_t beside = 0;
+        for (const auto& e : fs::directory_iterator(dir.path())) beside += e.path() != input && e.path() != out;
+        EXPECT_EQ(beside, 0u) << "something was written beside the result folder";
     }
     std::vector<std::string> outputs() const {
         std::vector<std::string> names;
