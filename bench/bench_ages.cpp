@@ -55,14 +55,11 @@ Table make_register(std::size_t rows) {
 // number when python3 is missing.
 double python_baseline(const Table& t, const std::filesystem::path& dir) {
     const auto data = dir / "births.txt";
-    const auto script = dir / "ages.py";
     {
         std::ofstream out(data);
         for (const Cell& c : t.col("Дата_рождения")) out << (c.missing() ? "" : c.text()) << '\n';
     }
-    {
-        std::ofstream out(script);
-        out << R"PY(
+    const char* script = R"PY(
 import sys, time, datetime
 lines = open(sys.argv[1], encoding="utf-8").read().split("\n")[:-1]
 ref = datetime.date(2024, 9, 1)
@@ -81,14 +78,7 @@ for s in lines:
     out.append((age, mat, b.month, months[b.month - 1], b.year, grp))
 print(time.perf_counter() - t0)
 )PY";
-    }
-    const auto result = dir / "py_time.txt";
-    const std::string cmd = "python3 '" + script.string() + "' '" + data.string() + "' > '" + result.string() + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return -1;
-    std::ifstream in(result);
-    double secs = -1;
-    in >> secs;
-    return secs;
+    return bench::python_seconds(dir, "python3", script, {data.string()});
 }
 
 }  // namespace

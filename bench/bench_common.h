@@ -3,8 +3,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace veltara::bench {
 
@@ -19,6 +22,36 @@ inline double peak_rss_mib() {
     while (std::getline(in, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
+}
+
+// Runs `script` (Python source) with `python` and the arguments in `dir`, and
+// gives the number it prints (the seconds it measured itself), or -1 when it
+// could not run.
+inline double python_seconds(const std::filesystem::path& dir, const std::string& python, const std::string& script,
+                             const std::vector<std::string>& args) {
+    const auto file = dir / "bench_script.py";
+    const auto result = dir / "bench_result.txt";
+    {
+        std::ofstream out(file);
+        out << script;
+    }
+    std::string cmd = python + " '" + file.string() + "'";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    cmd += " > '" + result.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) return -1;
+    std::ifstream in(result);
+    double secs = -1;
+    in >> secs;
+    return secs;
+}
+
+// The first python interpreter that has openpyxl (Debian's own first), or "".
+inline std::string openpyxl_python() {
+    for (const char* cand : {"/usr/bin/python3", "python3"}) {
+        const std::string cmd = std::string(cand) + " -c 'import openpyxl' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) return cand;
+    }
+    return {};
 }
 
 }  // namespace veltara::bench

@@ -9,6 +9,7 @@
 
 #include "core/cell.h"
 #include "core/folders.h"
+#include "core/text.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "reports/standart_report.h"
 
@@ -285,6 +286,81 @@ void write_synthetic_list(const std::filesystem::path& file, std::size_t rows, s
                 default: sheet.set(r, c, Cell(static_cast<long long>(r))); break;
             }
         }
+    }
+    wb.save(file);
+}
+
+namespace {
+
+// A name as people type it: mostly right, sometimes in capitals or small
+// letters, with doubled or no-break spaces, or a Latin "а" or "о" inside.
+std::string typed_name(Rng& rng, std::string fio) {
+    switch (rng.below(20)) {
+        case 0: return "  " + fio + " ";
+        case 1: {
+            const auto blank = fio.find(' ');
+            return fio.substr(0, blank) + "\u00A0\u00A0" + fio.substr(blank + 1);
+        }
+        case 2: {
+            const auto a = fio.find("а");
+            return a == std::string::npos ? fio : fio.replace(a, 2, "a");
+        }
+        case 3: return text::to_lower(fio);
+        default: return fio;
+    }
+}
+
+Cell birth_cell(Rng& rng, int from, int to) {
+    const DateTime d = random_date(rng, from, to);
+    switch (rng.below(10)) {
+        case 0: return Cell(d.ddmmyyyy());
+        case 1: return Cell(std::to_string(d.year) + (d.month < 10 ? "-0" : "-") + std::to_string(d.month) +
+                            (d.day < 10 ? "-0" : "-") + std::to_string(d.day));
+        case 2: return rng.chance(50) ? Cell("31.02." + std::to_string(d.year)) : Cell();
+        default: return Cell(d);
+    }
+}
+
+Cell digits_cell(Rng& rng, std::size_t n, const char* sep) {
+    if (rng.chance(2)) return Cell();
+    if (rng.chance(2)) return Cell(rng.digits(n - 1));
+    std::string d = rng.digits(n);
+    if (rng.chance(50)) return Cell(d);
+    return Cell(d.substr(0, n / 2) + sep + d.substr(n / 2));
+}
+
+}  // namespace
+
+void write_synthetic_people(const std::filesystem::path& file, std::size_t rows) {
+    static const std::array<const char*, 15> kHeader = {
+        "№", "ФИО", "Дата рождения", "Пол", "Класс", "СНИЛС", "ИНН", "Серия паспорта", "Номер паспорта",
+        "Код подразделения", "Телефон", "Электронная почта", "Адрес", "ФИО матери", "Телефон матери"};
+    Rng rng(0x5EED0013);
+    xlsx::Workbook wb(false);
+    auto& sheet = wb.add_sheet("Лист1");
+    for (std::size_t c = 0; c < kHeader.size(); ++c) sheet.set(0, c, Cell(kHeader[c]));
+    for (std::size_t r = 1; r <= rows; ++r) {
+        const Person p = make_person(rng, rng.chance(50));
+        std::size_t c = 0;
+        auto put = [&](Cell v) {
+            if (!v.missing()) sheet.set(r, c, std::move(v));
+            ++c;
+        };
+        put(Cell(static_cast<long long>(r)));
+        put(Cell(typed_name(rng, p.fio)));
+        put(birth_cell(rng, 2006, 2018));
+        put(Cell(p.male ? "М" : "Ж"));
+        put(Cell(std::to_string(1 + rng.below(11)) + rng.pick(kLetters)));
+        put(rng.chance(97) ? (rng.chance(50) ? Cell(snils(rng)) : Cell(rng.digits(11))) : digits_cell(rng, 11, " "));
+        put(digits_cell(rng, 12, " "));
+        put(digits_cell(rng, 4, " "));
+        put(digits_cell(rng, 6, ""));
+        put(rng.chance(95) ? Cell(rng.digits(3) + "-" + rng.digits(3)) : digits_cell(rng, 6, "-"));
+        put(rng.chance(98) ? Cell(phone(rng)) : Cell());
+        put(rng.chance(97) ? Cell("user" + rng.digits(6) + (rng.chance(10) ? " @mail.ru" : "@mail.ru")) : Cell());
+        put(Cell(address(rng)));
+        put(rng.chance(95) ? Cell(typed_name(rng, make_person(rng, false).fio)) : Cell());
+        put(rng.chance(90) ? Cell(phone(rng)) : Cell());
     }
     wb.save(file);
 }

@@ -13,6 +13,14 @@ namespace veltara::bench {
 // mixing names, dates (as date cells), class names, numbers and free text.
 void write_synthetic_list(const std::filesystem::path& file, std::size_t rows, std::size_t cols);
 
+// One sheet "Лист1" with a list of `rows` people in 15 columns as schools
+// receive them: names (some in the wrong case, with doubled or no-break
+// spaces, a Latin letter now and then), birth dates as date cells and in
+// several written forms, СНИЛС, ИНН, passport series, number and
+// subdivision code, phones and e-mails in every spelling, with a few faulty
+// and empty values in each column.
+void write_synthetic_people(const std::filesystem::path& file, std::size_t rows);
+
 // Writes folder/"etalon"/"Эталон.xlsx" (the three sheets with their required
 // columns, header only) and `classes` class workbooks folder/"data"/"<number><letter>.xlsx",
 // each with `pupils_per_class` pupils on "Соцпаспорт" and `events_per_pupil`

@@ -141,11 +141,6 @@ sf::DfMap error_tables(const Table& t) {
     return out;
 }
 
-xlsx::Workbook without_start_sheet(xlsx::Workbook wb) {
-    sf::del_sheet(wb, {"Sheet"});
-    return wb;
-}
-
 // "Обработанный", and "Базовые ошибки" or the empty "Ошибок НЕТ", in a folder
 // of the workbook's own when the paths stay short, else beside the others.
 void write_file_outputs(const std::string& name, Table table, Run& run) {
@@ -165,12 +160,12 @@ void write_file_outputs(const std::string& name, Table table, Run& run) {
         const std::string none = (own_folder ? "Ошибок НЕТ " : "Ошибок нет ") + name + ".xlsx";
         run.saves.save(xlsx::Workbook(true), folder / u8path(none));
     } else {
-        run.saves.save(without_start_sheet(sf::write_df_to_excel_cheking_egisso(std::move(errors))),
+        run.saves.save(sf::write_df_to_excel_error_prep_list(std::move(errors)),
                        folder / u8path(errors_name));
     }
     sf::DfMap processed;
     processed.emplace_back("Данные", std::move(table));
-    run.saves.save(without_start_sheet(sf::write_df_error_egisso_to_excel(std::move(processed))),
+    run.saves.save(sf::write_df_highlighting_error_to_excel(std::move(processed)),
                    folder / u8path(processed_name));
 }
 
@@ -359,7 +354,7 @@ xlsx::Workbook mixing_workbook(const Table& summary, const Run& run) {
 void write_summaries(Run& run) {
     sf::DfMap critical;
     critical.emplace_back("Критические ошибки", run.critical);
-    run.saves.save(without_start_sheet(sf::write_df_to_excel_cheking_egisso(critical)),
+    run.saves.save(sf::write_df_to_excel_error_prep_list(std::move(critical)),
                    run.out / u8path("Критические ошибки " + run.current_time + ".xlsx"));
 
     complete_summary(run);
@@ -372,7 +367,7 @@ void write_summaries(Run& run) {
     sf::DfMap summary;
     summary.emplace_back("Общий свод", std::move(run.summary));
     const std::string& time = run.current_time;
-    run.saves.save(without_start_sheet(sf::write_df_error_egisso_to_excel(std::move(summary))),
+    run.saves.save(sf::write_df_highlighting_error_to_excel(std::move(summary)),
                    run.out / u8path("Общий свод " + time + ".xlsx"));
     run.saves.save(std::move(counts), run.out / u8path("Количество " + time + ".xlsx"));
     run.saves.save(std::move(duplicates), run.out / u8path("Дубликаты в каждой колонке " + time + ".xlsx"));

@@ -364,9 +364,8 @@ void final_checking_files_egisso(const std::string& data_folder, const std::stri
         critical.emplace_back("Ошибки в структуре", structure.table);
         critical.emplace_back("Период ПО", errors.period);
         critical.emplace_back("СНИЛС", errors.snils);
-        xlsx::Workbook wb = sf::write_df_to_excel_cheking_egisso(critical);
-        sf::del_sheet(wb, {"Sheet"});
-        saves.save(std::move(wb), out / u8path("Критические ошибки " + time + ".xlsx"));
+        saves.save(sf::write_df_to_excel_error_prep_list(std::move(critical)),
+                   out / u8path("Критические ошибки " + time + ".xlsx"));
         saves.finish();
         sink.info(msg::kDone);
     } catch (const Error& e) {

@@ -9,8 +9,7 @@ Descriptor extract_data_from_xlsx_descriptor() {
     Descriptor d = tab_descriptor(14, "extract_data_from_hard_xlsx", "calculate_data", "Извлечение\nданных",
                                   "Извлечение данных из файлов Excel с сложной структурой", false);
     Param text_mode = check_param("mode_text", "Поставьте галочку, если вам нужно подсчитать текстовые данные ",
-                                  "Yes - подсчитать текстовые ответы, No - сложить числа");
-    text_mode.padding = 10;
+                                  "Yes - подсчитать текстовые ответы, No - сложить числа", 10);
     d.steps = {
         file_param("name_file_params_calculate_data", "1) Выбрать файл с параметрами",
                    "select_file_params_calculate_data", FileKind::XlsxXlsm, "файл с параметрами (.xlsx, .xlsm)"),

@@ -40,11 +40,13 @@ inline Param file_param(std::string name, std::string caption, std::string widge
     return p;
 }
 
-// An entry field whose variable is named like the parameter; empty at start.
-inline Param entry_param(std::string name, std::string caption, std::string help) {
+// An entry field whose variable is named like the parameter, below its label
+// of instructions (with `padding` around it); empty at start.
+inline Param entry_param(std::string name, std::string caption, std::string help, int padding = 0) {
     Param p = folder_param(name, std::move(caption), name, std::move(help));
     p.kind = ParamKind::Entry;
     p.initial = "";
+    p.padding = padding;
     return p;
 }
 
@@ -57,14 +59,16 @@ inline Param radio_param(std::string name, std::string caption, std::vector<std:
     return p;
 }
 
-// Not ticked at start.
-inline Param check_param(std::string name, std::string caption, std::string help) {
+// Not ticked at start; `padding` around the button.
+inline Param check_param(std::string name, std::string caption, std::string help, int padding = 0) {
     Param p = folder_param(name, std::move(caption), name, std::move(help));
+    p.padding = padding;
     p.kind = ParamKind::Check;
     p.initial = kNo;
     return p;
 }
 
+// The check that every path in `params` was chosen.
 inline Check chosen_check(std::vector<std::string> params, std::string message, bool logged = false) {
     Check c;
     c.kind = Check::Kind::Chosen;

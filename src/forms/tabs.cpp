@@ -22,6 +22,8 @@ const std::vector<Descriptor>& descriptors() {
             counting_descriptor(),
             collecting_report_descriptor(),
             extract_data_from_xlsx_descriptor(),
+            processing_birthday_descriptor(),
+            preparation_list_descriptor(),
         };
         std::stable_sort(v.begin(), v.end(), [](const Descriptor& a, const Descriptor& b) { return a.tab < b.tab; });
         return v;

@@ -41,5 +41,8 @@ Descriptor structuring_data_descriptor();       // tab 10
 Descriptor counting_descriptor();               // tab 12
 Descriptor collecting_report_descriptor();      // tab 13
 Descriptor extract_data_from_xlsx_descriptor();  // tab 14
+// The list tabs.
+Descriptor processing_birthday_descriptor();  // tab 5
+Descriptor preparation_list_descriptor();     // tab 6
 
 }  // namespace veltara::forms

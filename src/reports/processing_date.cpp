@@ -1,8 +1,7 @@
 #include "reports/processing_date.h"
 
-#include <map>
+#include <functional>
 #include <system_error>
-#include <tuple>
 
 #include "core/error_log.h"
 #include "core/folders.h"
@@ -26,59 +25,14 @@ DateTime reference_date(const Cell& raw) {
     throw Error(Failure::NotReferenceDate, "reference date is no date: '" + raw.to_text() + "'");
 }
 
-// A birth date as a calendar date: a date cell is its date, a text is read by
-// the general reader (day first); anything else is unreadable.
-std::optional<DateTime> read_birth(const Cell& v) {
-    if (v.is_date()) return v.date();
-    if (const std::string* s = v.text_if()) return dates::parse_date_general(*s);
-    return std::nullopt;
-}
+namespace sf = support_functions;
 
-// Row order of a summary sheet: rank class first (known values, then the
-// rest), then a number, then a text.
-using SortKey = std::tuple<int, double, std::string>;
-
-struct Group {
-    Cell value;
-    std::size_t count = 0;  // rows of the group whose "ФИО" holds a value
-};
-
-template <class RankFn>
+// A summary sheet of the rows in which "ФИО" holds a value.
 void add_summary_sheet(xlsx::Workbook& wb, const Table& df, const std::string& sheet, const std::string& column,
-                       RankFn rank) {
-    const Column& values = df.col(column);
+                       const std::function<sf::SummaryRank(const Cell&)>& rank) {
     const Column& names = df.col(kNameColumn);
-    std::map<SortKey, Group> groups;
-    for (std::size_t r = 0; r < values.size(); ++r) {
-        const Cell& v = values[r];
-        if (v.missing()) continue;
-        auto [it, fresh] = groups.try_emplace(rank(v));
-        if (fresh) it->second.value = v;
-        if (!names[r].missing()) ++it->second.count;
-    }
-    xlsx::Sheet& ws = wb.add_sheet(sheet);
-    ws.set(0, 1, Cell("Количество"));
-    ws.set(1, 0, Cell(column));
-    std::size_t row = 2;
-    for (const auto& [key, g] : groups) {
-        ws.set(row, 0, g.value);
-        ws.set(row, 1, Cell(static_cast<double>(g.count)));
-        ++row;
-    }
-}
-
-// Numbers ascending, then texts ("Ошибочное значение!!!").
-SortKey numbers_first(const Cell& v) {
-    if (v.is_number()) return {0, v.number(), {}};
-    return {1, 0.0, v.to_text()};
-}
-
-// The values of a fixed list in its order, then any other text.
-SortKey listed_first(const Cell& v, const auto& order) {
-    const std::string text = v.to_text();
-    for (std::size_t i = 0; i < order.size(); ++i)
-        if (order[i] == text) return {0, static_cast<double>(i), {}};
-    return {1, 0.0, text};
+    const auto rows = sf::summarize_values(df.col(column), [&](std::size_t r) { return !names[r].missing(); }, rank);
+    sf::write_count_sheet(wb.add_sheet(sheet), column, rows);
 }
 
 }  // namespace
@@ -93,29 +47,7 @@ std::string_view message(Failure kind) {
     return {};
 }
 
-std::int64_t age_on(const DateTime& birth, const DateTime& reference) {
-    std::int64_t age = static_cast<std::int64_t>(reference.year) - birth.year;
-    if (std::pair(reference.month, reference.day) < std::pair(birth.month, birth.day)) --age;
-    return age;
-}
-
-std::string_view maturity(std::int64_t age) {
-    if (age < 0) return "отрицательный возраст";
-    return age >= 18 ? "совершеннолетний" : "несовершеннолетний";
-}
-
-const std::vector<std::string>& rosstat_groups() {
-    static const std::vector<std::string> groups{"0-4",   "5-9",   "10-14", "15-19", "20-24",
-                                                 "25-29", "30-34", "35-39", "40-44", "45-49",
-                                                 "50-54", "55-59", "60-64", "65-69", "70 лет и старше"};
-    return groups;
-}
-
-std::string_view rosstat_group(std::int64_t age) {
-    if (age < 0 || age > 200) return kBadValue;
-    if (age >= 70) return rosstat_groups().back();
-    return rosstat_groups()[static_cast<std::size_t>(age / 5)];
-}
+std::string_view rosstat_group(std::int64_t age) { return sf::age_group(sf::rosstat_grouping(), age); }
 
 Cell checked_birth_text(const Cell& value) {
     if (value.missing()) return Cell(std::string(kBirthTextError) + "Пустая ячейка");
@@ -125,15 +57,16 @@ Cell checked_birth_text(const Cell& value) {
 }
 
 xlsx::Workbook age_summary_workbook(const Table& df) {
+    std::vector<std::string_view> rosstat;
+    for (const auto& g : sf::rosstat_grouping()) rosstat.push_back(g.label);
     xlsx::Workbook wb(false);
-    add_summary_sheet(wb, df, "Свод сов_несов", kMaturityColumn,
-                      [](const Cell& v) { return SortKey{0, 0.0, v.to_text()}; });
-    add_summary_sheet(wb, df, "Свод по возрастам", kAgeColumn, numbers_first);
+    add_summary_sheet(wb, df, "Свод сов_несов", kMaturityColumn, sf::rank_text);
+    add_summary_sheet(wb, df, "Свод по возрастам", kAgeColumn, sf::rank_numbers_first);
     add_summary_sheet(wb, df, "Свод по месяцам", kMonthNameColumn,
-                      [](const Cell& v) { return listed_first(v, dates::month_names_ru()); });
-    add_summary_sheet(wb, df, "Свод по годам", kYearColumn, numbers_first);
+                      [](const Cell& v) { return sf::rank_listed_first(v, dates::month_names_ru()); });
+    add_summary_sheet(wb, df, "Свод по годам", kYearColumn, sf::rank_numbers_first);
     add_summary_sheet(wb, df, "Свод по категориям Росстата", kRosstatColumn,
-                      [](const Cell& v) { return listed_first(v, rosstat_groups()); });
+                      [&](const Cell& v) { return sf::rank_listed_first(v, rosstat); });
     return wb;
 }
 
@@ -147,29 +80,17 @@ std::optional<Table> proccessing_date(const Cell& raw_selected_date, const std::
 
         const std::size_t birth_col = df.index(name_column);
         const std::size_t n = df.rows();
-        Column checked(n), ages(n), maturities(n), month_numbers(n), month_names(n), years(n), groups(n);
+        Column checked(n), groups(n);
+        sf::BirthColumns birth(n);
         const Cell bad(kBadValue);
         for (std::size_t r = 0; r < n; ++r) {
             const Cell& value = df.at(r, birth_col);
             checked[r] = checked_birth_text(value);
-            const std::optional<DateTime> birth = read_birth(value);
-            if (!birth) {
-                ages[r] = maturities[r] = month_numbers[r] = month_names[r] = years[r] = groups[r] = bad;
-                continue;
-            }
-            const std::int64_t age = age_on(*birth, reference);
-            ages[r] = Cell(static_cast<double>(age));
-            maturities[r] = Cell(maturity(age));
-            month_numbers[r] = Cell(birth->month);
-            month_names[r] = Cell(dates::month_name_ru(birth->month));
-            years[r] = Cell(birth->year);
-            groups[r] = Cell(rosstat_group(age));
+            sf::BirthValues v = sf::birth_values(sf::read_birth_date(value), reference);
+            groups[r] = v.age ? Cell(rosstat_group(*v.age)) : bad;
+            birth.set(r, std::move(v));
         }
-        df.set_column(kAgeColumn, std::move(ages));
-        df.set_column(kMaturityColumn, std::move(maturities));
-        df.set_column(kMonthNumberColumn, std::move(month_numbers));
-        df.set_column(kMonthNameColumn, std::move(month_names));
-        df.set_column(kYearColumn, std::move(years));
+        birth.append_to(df, {kAgeColumn, kMaturityColumn, kMonthNumberColumn, kMonthNameColumn, kYearColumn});
         df.set_column(kRosstatColumn, std::move(groups));
 
         if (check_save_file) {

@@ -16,6 +16,7 @@
 #include "core/table.h"
 #include "core/table_ops.h"
 #include "platform/xlsx/xlsx_writer.h"
+#include "support/support_functions_ages.h"
 
 namespace veltara::processing_date {
 
@@ -40,19 +41,12 @@ inline constexpr const char* kMonthNameColumn = "Название_месяца_�
 inline constexpr const char* kYearColumn = "Год_рождения";
 inline constexpr const char* kRosstatColumn = "Росстат";
 
-// Whole years from `birth` to `reference`: one less when the reference day of
-// the year comes before the birthday, so a person born on 29 February is a
-// year older on 1 March of a year without 29 February. Negative when the
-// birth date lies after the reference date.
-std::int64_t age_on(const DateTime& birth, const DateTime& reference);
+// The age rules are shared with the birth-date tool.
+using support_functions::age_on;
+using support_functions::maturity;
 
-// "совершеннолетний" (18 and more), "несовершеннолетний" (0 to 17) or
-// "отрицательный возраст" (below 0).
-std::string_view maturity(std::int64_t age);
-
-// The age groups "0-4" ... "65-69", "70 лет и старше" in their order.
-const std::vector<std::string>& rosstat_groups();
-// The group of an age; "Ошибочное значение!!!" below 0 and above 200.
+// The group of an age among the "Росстат" groups; "Ошибочное значение!!!"
+// below 0 and above 200.
 std::string_view rosstat_group(std::int64_t age);
 
 // The birth-date text check: the value itself when it has exactly the form

@@ -35,5 +35,7 @@ inline constexpr const char* kTooLargeMessage =
     "частям.";
 // A data workbook cannot be read.
 inline constexpr const char* kDamagedFileMessage = "Не удалось обработать файл. Возможно файл поврежден";
+// The end of a run of the tools that say so.
+inline constexpr const char* kDoneMessage = "Данные успешно обработаны";
 
 }  // namespace veltara::support_functions

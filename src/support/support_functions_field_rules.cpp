@@ -12,6 +12,49 @@ namespace veltara::support_functions {
 
 namespace {
 
+// Byte length of the white-space character at `s[i]`, or 0.
+std::size_t whitespace_at(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+    const unsigned c = b(0);
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) return 1;
+    if (c < 0x80) return 0;
+    if (c == 0xC2) return (b(1) == 0x85 || b(1) == 0xA0) ? 2 : 0;                  // U+0085, U+00A0
+    if (c == 0xE1) return (b(1) == 0x9A && b(2) == 0x80) ? 3 : 0;                  // U+1680
+    if (c == 0xE3) return (b(1) == 0x80 && b(2) == 0x80) ? 3 : 0;                  // U+3000
+    if (c != 0xE2) return 0;
+    if (b(1) == 0x80) {
+        const unsigned t = b(2);
+        return (t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF ? 3 : 0;  // U+2000-200A, 2028, 2029, 202F
+    }
+    return (b(1) == 0x81 && b(2) == 0x9F) ? 3 : 0;                                 // U+205F
+}
+
+// Calls `on_text(piece)` for the runs of text and `on_space()` for the runs of
+// white space between them, never for white space at either end.
+template <class Text, class Space>
+void split_at_whitespace(std::string_view s, Text on_text, Space on_space) {
+    std::size_t i = 0, start = 0;
+    bool pending_space = false;
+    while (i < s.size()) {
+        const std::size_t w = whitespace_at(s, i);
+        if (w == 0) {
+            ++i;
+            continue;
+        }
+        if (i > start) {
+            if (pending_space) on_space();
+            on_text(s.substr(start, i - start));
+            pending_space = true;
+        }
+        i += w;
+        start = i;
+    }
+    if (i > start) {
+        if (pending_space) on_space();
+        on_text(s.substr(start, i - start));
+    }
+}
+
 std::string date_error(const std::string& value) { return "Ошибка: " + value + ", проверьте  правильность даты"; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -70,7 +113,46 @@ std::string describe_mixed(const WordLetters& w) {
     return out + " найдены русские буквы: " + join(w.cyrillic, ",") + " и английские буквы: " + join(w.latin, ";");
 }
 
+// Quick test before the word-by-word look: a mixed word needs an ASCII letter
+// and a Cyrillic one (whose UTF-8 starts with 0xD0 or 0xD1).
+bool may_mix(std::string_view s) {
+    bool latin = false, cyrillic = false;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') latin = true;
+        else if (c == 0xD0 || c == 0xD1) cyrillic = true;
+        if (latin && cyrillic) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string squeeze_whitespace(std::string_view text) {
+    // Most texts are clean: single blanks between words and nothing that
+    // could be another white space (control bytes, lead bytes of the
+    // Unicode spaces).
+    bool clean = text.empty() || (text.front() != ' ' && text.back() != ' ');
+    for (std::size_t i = 0; clean && i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0xC2 || c == 0xE1 || c == 0xE2 || c == 0xE3 || (c == ' ' && text[i + 1] == ' '))
+            clean = false;
+    }
+    if (clean) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    split_at_whitespace(
+        text, [&](std::string_view piece) { out += piece; }, [&] { out += ' '; });
+    return out;
+}
+
+std::string remove_whitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    split_at_whitespace(
+        text, [&](std::string_view piece) { out += piece; }, [] {});
+    return out;
+}
 
 std::string apply_date_rule(const std::string& value, const DateTime& today, const DateRule& rule) {
     if (is_error_text(value)) return value;
@@ -107,19 +189,6 @@ std::string convert_to_date_egisso_cheking(const std::string& value, const DateT
 
 std::string convert_to_date_start_finish_egisso_cheking(const std::string& value, const DateTime& today) {
     return apply_date_rule(value, today, DateRule{false, false, true});
-}
-
-// Whether the text holds a Latin letter and a byte that starts a Cyrillic
-// letter: a text without both cannot mix them (most cells, seen at byte speed).
-static bool may_mix(std::string_view text) {
-    bool latin = false, cyrillic = false;
-    for (unsigned char c : text) {
-        const unsigned char lower = c | 0x20;
-        if (lower >= 'a' && lower <= 'z') latin = true;
-        else if (c == 0xD0 || c == 0xD1) cyrillic = true;
-        if (latin && cyrillic) return true;
-    }
-    return false;
 }
 
 std::optional<std::string> find_mixing_alphabets(std::string_view text) {

@@ -1,6 +1,7 @@
 // Value rules shared by the cleaning tools (the ЕГИССО preparation and the
-// list preparation): the date rule and the rule that finds words mixing
-// Russian and Latin letters. Pure functions of their text; they never throw.
+// list preparation): the date rule, the rule that finds words mixing Russian
+// and Latin letters, and the small text steps both build their rules from.
+// Pure functions of their text; they never throw.
 #pragma once
 
 #include <optional>
@@ -14,6 +15,15 @@ namespace veltara::support_functions {
 // The word every error text of the cleaning tools holds.
 inline constexpr std::string_view kErrorWord = "Ошибка";
 inline bool is_error_text(std::string_view text) { return text.find(kErrorWord) != std::string_view::npos; }
+
+// White space as the cleaning tools see it: the ASCII blank, tab, line breaks,
+// vertical tab, form feed and the separators 0x1C-0x1F, and the Unicode
+// spaces (U+0085, the no-break spaces U+00A0 and U+202F, U+1680,
+// U+2000-U+200A, the line and paragraph separators, U+205F, U+3000).
+// Trims white space at both ends and turns every run of it inside into one blank.
+std::string squeeze_whitespace(std::string_view text);
+// The text without any white space.
+std::string remove_whitespace(std::string_view text);
 
 struct DateRule {
     // Also read "YYYY-MM-DD" (year first, hyphens) before falling back to the digits.

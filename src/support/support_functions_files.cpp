@@ -93,13 +93,18 @@ void check_output(const xlsx::Workbook& wb, const fs::path& file, const fs::path
 
 }  // namespace
 
-void save_output(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink, const fs::path& input) {
-    check_output(wb, file, input);
+void save_output(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink, const SaveOptions& options) {
+    check_output(wb, file, options.input);
     try {
-        wb.save(file, sink);
+        if (options.stop_on_cancel) {
+            wb.save(file, sink);
+            return;
+        }
+        wb.save(file);
     } catch (const xlsx::SaveError& e) {
         throw_not_saved(file, e);
     }
+    sink.output_written(path_text(file));
 }
 
 struct OutputSaves::Impl {

@@ -41,15 +41,22 @@ std::vector<fs::path> workbook_files(const std::string& folder);
 // xlsx::XlsxError when the file is missing, no readable workbook or has no sheet.
 Table read_first_sheet(const fs::path& file, xlsx::CellMode mode);
 
-// Saves the workbook (under a temporary name, then renamed) within a tool's
-// run: the sink's cancel request stops the save (xlsx::Workbook::save with a
-// sink), and the finished file is reported to it. An output never replaces
-// `input`, the tool's input file, when one is given. Throws Error of
-// Failure::PathNotFound (the folder is missing or the path too long),
-// NotWritable (open in another program, no rights, the input file) or
-// TooLarge (what() is kTooLargeMessage and the sheet's name); the other
-// failures' detail is the system's description.
-void save_output(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink, const fs::path& input = {});
+struct SaveOptions {
+    // The tool's input file, which an output never replaces.
+    fs::path input;
+    // The sink's cancel request stops the save while the file is built
+    // (xlsx::Workbook::save with a sink), with nothing written; else it is
+    // seen by the tool at its next boundary.
+    bool stop_on_cancel = false;
+};
+
+// Saves the workbook (under a temporary name, then renamed) and reports the
+// finished file to the sink. Throws Error of Failure::PathNotFound (the
+// folder is missing or the path too long), NotWritable (open in another
+// program, no rights, the input file) or TooLarge (what() is
+// kTooLargeMessage and the sheet's name); the other failures' detail is the
+// system's description.
+void save_output(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink, const SaveOptions& options = {});
 
 // A save failure of this module (is_save_failure) as the calling module's
 // failure of the given kind, the detail kept. Call within a handler of
@@ -67,9 +74,9 @@ template <class Kind>
 // save_output with its faults turned into the calling module's failures.
 template <class Kind>
 void save_output_as(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink, Kind not_found, Kind locked,
-                    Kind too_large) {
+                    Kind too_large, const SaveOptions& options = {}) {
     try {
-        save_output(wb, file, sink);
+        save_output(wb, file, sink, options);
     } catch (const Error& e) {
         throw_save_failure_as(e, not_found, locked, too_large);
     }

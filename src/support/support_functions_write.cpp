@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core/text.h"
+#include "support/support_functions_field_rules.h"
 
 namespace veltara::support_functions {
 
@@ -46,8 +47,17 @@ std::string_view message(Failure kind) {
 }
 
 std::string big_dct_sheet_name(const std::string& key, std::size_t position, text::UniqueNames& taken) {
-    std::string name = utf8_prefix(key, kSheetNameChars);
-    text::replace_sheet_name_chars(name);
+    return short_sheet_name(key, kSheetNameChars, position, taken);
+}
+
+std::string shorten_sheet_name(const std::string& name, std::size_t n) {
+    std::string out = utf8_prefix(name, n);
+    text::replace_sheet_name_chars(out);
+    return out;
+}
+
+std::string short_sheet_name(const std::string& key, std::size_t chars, std::size_t position, text::UniqueNames& taken) {
+    std::string name = shorten_sheet_name(key, chars);
     // An empty key gives no usable name; it is named by its position alone.
     if (name.empty()) name = "_" + std::to_string(position);
     return taken.claim(name, position);
@@ -158,12 +168,7 @@ void highlight_rows(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width,
         const Cell* a = sheet.get(r, 0);
         const std::string* t = a ? a->text_if() : nullptr;
         if (!t || !marked(*t)) continue;
-        if (orange < 0) {
-            xlsx::CellStyle st;
-            st.font_color = 0x000000;
-            st.fill_color = 0xFFA500;
-            orange = wb.add_style(st);
-        }
+        if (orange < 0) orange = orange_style(wb);
         for (std::size_t c = 0; c < width; ++c) sheet.set_style(r, c, orange);
     }
 }
@@ -211,6 +216,13 @@ xlsx::Workbook write_table_export(const Table& table, bool write_index) {
     return wb;
 }
 
+xlsx::StyleId orange_style(xlsx::Workbook& wb) {
+    xlsx::CellStyle st;
+    st.font_color = 0x000000;
+    st.fill_color = 0xFFA500;
+    return wb.add_style(st);
+}
+
 namespace {
 
 constexpr std::size_t kWrapWidth = 80;
@@ -241,6 +253,19 @@ void fit_up_widths(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width) {
     }
 }
 
+bool holds_error(const Cell* c) {
+    const std::string* t = c ? c->text_if() : nullptr;
+    return t && is_error_text(*t);
+}
+
+// The tables of a map, shared by the sheets that show them.
+std::vector<std::shared_ptr<const Table>> share_tables(DfMap& dct_df) {
+    if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
+    std::vector<std::shared_ptr<const Table>> tables;
+    for (auto& entry : dct_df) tables.push_back(std::make_shared<const Table>(std::move(entry.second)));
+    return tables;
+}
+
 }  // namespace
 
 void write_df_up_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index) {
@@ -263,6 +288,91 @@ xlsx::Workbook write_df_up_to_excel(const DfMap& dct_df, bool write_index) {
     xlsx::Workbook wb(true);
     for (std::size_t p = 0; p < dct_df.size(); ++p)
         write_df_up_to_sheet(wb, wb.insert_sheet(dct_df[p].first, p), dct_df[p].second, write_index);
+    return wb;
+}
+
+void write_table_view(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view) {
+    const Table& t = *view.table;
+    const std::size_t lead = view.row_number_column.empty() ? 0 : 1;
+    const std::size_t width = lead + t.cols();
+    const std::size_t shown = view.rows ? view.rows->size() : t.rows();
+    if (shown == 0 && !view.header_when_empty) return;
+
+    const xlsx::StyleId orange = view.highlight_errors ? orange_style(wb) : -1;
+    std::vector<const Cell*> header;
+    std::vector<Cell> names;
+    names.reserve(width);
+    if (lead) names.emplace_back(view.row_number_column);
+    for (const auto& n : t.names()) names.emplace_back(n);
+    // Errors are looked for from the table's second column on.
+    bool header_error = false;
+    for (std::size_t c = lead + 1; c < width; ++c) header_error = header_error || (orange >= 0 && holds_error(&names[c]));
+    for (std::size_t c = 0; c < width; ++c) sheet.set(0, c, names[c], header_error ? orange : -1);
+
+    if (view.fit_widths) {
+        ColumnWidths widths(width);
+        for (std::size_t c = 0; c < width; ++c) widths.see(c, names[c]);
+        // Row numbers are numbers and give no width.
+        for (std::size_t c = 0; c < t.cols(); ++c) {
+            const Column& col = t.col(c);
+            if (view.rows) {
+                for (std::size_t r : *view.rows) widths.see(lead + c, col[r]);
+            } else {
+                widths.see_column(lead + c, col);
+            }
+        }
+        widths.apply(sheet, view.max_width);
+    }
+    if (shown == 0) return;
+
+    xlsx::RowSource source;
+    source.first_row = 1;
+    source.rows = shown;
+    source.width = width;
+    // The row number cell lives with the source, rewritten for every row.
+    auto number = std::make_shared<Cell>();
+    source.fill = [table = view.table, rows = view.rows, lead, orange, number](std::size_t i,
+                                                                                std::vector<const Cell*>& cells) {
+        const std::size_t r = rows ? (*rows)[i] : i;
+        bool error = false;
+        if (lead) {
+            *number = Cell(static_cast<double>(r + 2));
+            cells[0] = number.get();
+        }
+        for (std::size_t c = 0; c < table->cols(); ++c) {
+            const Cell& v = table->at(r, c);
+            if (v.missing()) continue;
+            cells[lead + c] = &v;
+            error = error || (orange >= 0 && c > 0 && holds_error(&v));
+        }
+        return error ? orange : xlsx::StyleId{-1};
+    };
+    sheet.set_row_source(std::move(source));
+}
+
+xlsx::Workbook write_df_highlighting_error_to_excel(DfMap dct_df) {
+    const auto tables = share_tables(dct_df);
+    xlsx::Workbook wb(false);
+    text::UniqueNames taken;
+    for (std::size_t p = 0; p < tables.size(); ++p) {
+        TableView view;
+        view.table = tables[p];
+        view.max_width = 40;
+        view.highlight_errors = true;
+        write_table_view(wb, wb.add_sheet(short_sheet_name(dct_df[p].first, kSheetNameChars, p, taken)), view);
+    }
+    return wb;
+}
+
+xlsx::Workbook write_df_to_excel_error_prep_list(DfMap dct_df) {
+    const auto tables = share_tables(dct_df);
+    xlsx::Workbook wb(false);
+    for (std::size_t p = 0; p < tables.size(); ++p) {
+        TableView view;
+        view.table = tables[p];
+        view.max_width = 60;
+        write_table_view(wb, wb.add_sheet(dct_df[p].first), view);
+    }
     return wb;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +35,15 @@ xlsx::Workbook& del_sheet(xlsx::Workbook& wb, const std::vector<std::string>& ls
 // its first 20 characters with the odd ones replaced, made unique among the
 // names `taken` in the same workbook (and added to them).
 std::string big_dct_sheet_name(const std::string& key, std::size_t position, text::UniqueNames& taken);
+// The first `n` characters of a name, each of [ ] ' + ( ) < > : ? * | \ /,
+// the blank, the double quote and any control character replaced by "_".
+std::string shorten_sheet_name(const std::string& name, std::size_t n);
+// The same rule with another length: the first `chars` characters.
+std::string short_sheet_name(const std::string& key, std::size_t chars, std::size_t position, text::UniqueNames& taken);
 
 // The common column widths: the longest text of a column, in characters, plus
 // 2; numbers, dates and empty cells do not count, so a column without text is 2 wide.
+// With `max_width`, no column is wider than that.
 class ColumnWidths {
 public:
     explicit ColumnWidths(std::size_t cols) : longest_(cols, 0) {}
@@ -45,19 +53,23 @@ public:
             if (n > longest_[col]) longest_[col] = n;
         }
     }
-    void apply(xlsx::Sheet& sheet) const {
-        for (std::size_t c = 0; c < longest_.size(); ++c)
-            sheet.set_column_width(c, static_cast<double>(longest_[c] + 2));
+    void see_column(std::size_t col, const Column& values) {
+        for (const Cell& v : values) see(col, v);
     }
-    // The same, no column wider than `cap`.
-    void apply(xlsx::Sheet& sheet, double cap) const {
-        for (std::size_t c = 0; c < longest_.size(); ++c)
-            sheet.set_column_width(c, std::min(cap, static_cast<double>(longest_[c] + 2)));
+    // Sets the widths, with `cap` no column wider than that.
+    void apply(xlsx::Sheet& sheet, std::optional<double> cap = std::nullopt) const {
+        for (std::size_t c = 0; c < longest_.size(); ++c) {
+            const double w = static_cast<double>(longest_[c] + 2);
+            sheet.set_column_width(c, cap ? std::min(*cap, w) : w);
+        }
     }
 
 private:
     std::vector<std::size_t> longest_;
 };
+
+// The orange of marked rows: solid fill ffa500, black font.
+xlsx::StyleId orange_style(xlsx::Workbook& wb);
 
 // Colours orange (solid fill ffa500, black font), from column A over `width`
 // columns, every row whose column A holds text that `marked` accepts.
@@ -96,5 +108,49 @@ xlsx::CellStyle export_header_style();
 xlsx::Workbook write_df_up_to_excel(const DfMap& dct_df, bool write_index = false);
 // One table into a given sheet of a workbook, as write_df_up_to_excel does.
 void write_df_up_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index = false);
+
+// ---------------------------------------------------------------------------
+// Large tables written without copying their cells: the sheet takes the rows
+// from the table while the workbook is saved (xlsx::RowSource), and the
+// workbook shares the table, so it may be saved after the caller let go.
+
+// Which rows of a table a sheet shows and how.
+struct TableView {
+    std::shared_ptr<const Table> table;
+    // The table rows shown, in this order; nullptr: all rows in table order.
+    std::shared_ptr<const std::vector<std::size_t>> rows;
+    // When not empty, a first column of this name holding each row's number
+    // in its source sheet (the header being row 1, so table row 0 is 2).
+    std::string row_number_column;
+    // Column widths fitted to the text (the longest text + 2), capped at
+    // `max_width` when set; without `fit_widths` the default widths stay.
+    bool fit_widths = true;
+    std::optional<double> max_width;
+    // Rows (the header included) in which a cell of the table from its second
+    // column on holds "Ошибка" are coloured orange (fill ffa500, black font)
+    // over all their columns; the first column is not looked at.
+    bool highlight_errors = false;
+    // A table without rows still gets its header row.
+    bool header_when_empty = true;
+};
+
+// Writes the header into row 1 of `sheet` and sets the sheet to take the
+// view's rows from row 2 on.
+void write_table_view(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view);
+
+// The list writer that marks faulty rows: sheet names cut to 20 characters,
+// the characters a sheet name cannot hold replaced by "_", made unique
+// without regard to case by "_" and the table's position; header and rows;
+// widths fitted and capped at 40; every row, the header included, that holds
+// an error text ("Ошибка") in a cell from the second column on is orange over
+// all its columns. No starting sheet. Fails with ExceedingQuantity for more
+// than 252 tables. The ЕГИССО tools and the list tools write with it.
+xlsx::Workbook write_df_highlighting_error_to_excel(DfMap dct_df);
+
+// As write_df_to_excel (sheet names exactly as the keys), except that a table
+// without rows still gets its header row, widths are capped at 60 and no row
+// is coloured; no starting sheet. Fails with ExceedingQuantity for more than
+// 252 tables. The ЕГИССО tools and the list tools write with it.
+xlsx::Workbook write_df_to_excel_error_prep_list(DfMap dct_df);
 
 }  // namespace veltara::support_functions

@@ -14,8 +14,6 @@ namespace veltara::support_functions {
 
 namespace {
 
-constexpr const char* kStartSheet = "Sheet";
-
 // Column widths by letter, as the layouts give them.
 void set_widths(xlsx::Sheet& sheet, std::initializer_list<std::pair<const char*, double>> widths) {
     for (const auto& [letters, width] : widths)
@@ -116,12 +114,6 @@ xlsx::Workbook class_workbook(const Table& rows) {
 
 }  // namespace
 
-std::string shorten_sheet_name(const std::string& name, std::size_t n) {
-    std::string out = text::utf8_prefix(name, n);
-    text::replace_sheet_name_chars(out);
-    return out;
-}
-
 xlsx::Workbook write_to_excel_full_egisso(const Table& table, FullEgissoMode mode) {
     xlsx::Workbook wb(false);
     write_full_sheet(wb.add_sheet("Общий список"), table, mode, true);
@@ -196,53 +188,6 @@ void write_to_excel_print_group_egisso(const Table& print_list, const std::files
         xlsx::save_or_queue(class_workbook(parts[i]), file);
         sink.output_written(path_text(file));
     }
-}
-
-xlsx::Workbook write_df_to_excel_cheking_egisso(DfMap dct_df) {
-    if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
-    xlsx::Workbook wb(true);
-    for (std::size_t p = 0; p < dct_df.size(); ++p) {
-        auto& [name, table] = dct_df[p];
-        xlsx::Sheet& sheet = wb.insert_sheet(name, p);
-        const ColumnWidths widths = widths_of(table);
-        write_plain_table(sheet, std::move(table));
-        widths.apply(sheet, 60);
-    }
-    return wb;
-}
-
-xlsx::Workbook write_df_error_egisso_to_excel(DfMap dct_df) {
-    if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
-    xlsx::Workbook wb(true);
-    xlsx::CellStyle orange_style;
-    orange_style.font_color = 0x000000;
-    orange_style.fill_color = 0xFFA500;
-    const xlsx::StyleId orange = wb.add_style(orange_style);
-
-    text::UniqueNames taken;
-    taken.add(kStartSheet);
-    for (std::size_t p = 0; p < dct_df.size(); ++p) {
-        auto& [key, table] = dct_df[p];
-        xlsx::Sheet& sheet = wb.insert_sheet(taken.claim(shorten_sheet_name(key, 20), p), p);
-        const ColumnWidths widths = widths_of(table);
-        const std::size_t width = table.cols();
-        // Row by row: the row's style is known before its cells are written.
-        auto marked = [&](auto&& cell_at) {
-            for (std::size_t c = 1; c < width; ++c)
-                if (const std::string* t = cell_at(c).text_if(); t && is_error_text(*t)) return true;
-            return false;
-        };
-        std::vector<Cell> header(table.names().begin(), table.names().end());
-        const xlsx::StyleId head_style = marked([&](std::size_t c) -> const Cell& { return header[c]; }) ? orange : -1;
-        for (std::size_t c = 0; c < width; ++c) sheet.set(0, c, header[c], head_style);
-        for (std::size_t r = 0; r < table.rows(); ++r) {
-            const xlsx::StyleId style =
-                marked([&](std::size_t c) -> const Cell& { return table.at(r, c); }) ? orange : -1;
-            for (std::size_t c = 0; c < width; ++c) sheet.set(r + 1, c, std::move(table.at(r, c)), style);
-        }
-        widths.apply(sheet, 40);
-    }
-    return wb;
 }
 
 }  // namespace veltara::support_functions

@@ -1,14 +1,11 @@
 // Writers of the ЕГИССО tools: the upload workbook and its error twin, the
-// workbook of unmatched rows, the lists of pupils with benefits by class, a
-// plain multi-sheet writer and a writer that colours the rows holding errors.
+// workbook of unmatched rows and the lists of pupils with benefits by class.
+// Their plain and highlighting map writers are the common ones
+// (write_df_to_excel_error_prep_list, write_df_highlighting_error_to_excel).
 //
 // Every sheet starts with the table's header in row 1; missing values stay
 // empty cells, text stays text and numbers stay numbers. Orange rows have the
-// solid fill ffa500 and a black font. The map writers throw ExceedingQuantity
-// for more than 252 tables; their workbooks still hold the starting sheet
-// "Sheet" after the written ones, which callers remove before saving. None
-// of them writes row labels. The map writers take their tables by value and
-// move the cells into the sheets: callers that no longer need a map move it in.
+// solid fill ffa500 and a black font. None of them writes row labels.
 #pragma once
 
 #include <filesystem>
@@ -25,10 +22,6 @@ namespace veltara::support_functions {
 // The two layouts of the upload table: the upload workbook ("Чистый") and the
 // workbook of recipients with faulty personal data ("Ошибки").
 enum class FullEgissoMode { Clean, Errors };
-
-// The first `n` characters of a name, each of [ ] ' + ( ) < > : ? * | \ /,
-// the blank and the double quote replaced by "_".
-std::string shorten_sheet_name(const std::string& name, std::size_t n);
 
 // "Общий список" (the whole table), "Несколько льгот" (the rows whose СНИЛС
 // occurs more than once, by СНИЛС), then one sheet per benefit ("Льгота") in
@@ -53,15 +46,5 @@ xlsx::Workbook write_to_excel_non_find_ben_egisso(const Table& recipients_withou
 // folder) pass through.
 void write_to_excel_print_group_egisso(const Table& print_list, const std::filesystem::path& folder,
                                        MessageSink& sink);
-
-// As write_df_to_excel, but a table without rows still gets its header, the
-// widths are capped at 60 and no row is coloured.
-xlsx::Workbook write_df_to_excel_cheking_egisso(DfMap dct_df);
-
-// Sheet names shortened to 20 and made unique without regard to case by "_"
-// and the table's position from 0; widths capped at 40; every row (the header
-// too) with "Ошибка" in a cell from the second column on is coloured orange
-// over the table's width.
-xlsx::Workbook write_df_error_egisso_to_excel(DfMap dct_df);
 
 }  // namespace veltara::support_functions

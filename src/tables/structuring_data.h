@@ -11,6 +11,7 @@
 #include "core/cell.h"
 #include "core/failure.h"
 #include "core/messages.h"
+#include "support/support_functions_failure.h"
 
 namespace veltara::structuring_data {
 
@@ -24,7 +25,7 @@ enum class Failure {
 std::string_view message(Failure kind);
 using Error = ModuleFailure<Failure>;
 
-inline constexpr const char* kDoneMessage = "Данные успешно обработаны";
+inline constexpr const char* kDoneMessage = support_functions::kDoneMessage;
 inline constexpr const char* kErrorsWarning = "Обнаружены ошибки в файлах с данными.\nПроверьте файл ОШИБКИ";
 inline constexpr const char* kSubFolder = "По отдельности";
 

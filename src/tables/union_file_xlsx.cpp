@@ -26,9 +26,10 @@ using text::utf8_prefix;
 using text::fold_case;
 
 void save(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
-    // Nothing the union writes is past a sheet's limits: its sheets are copies of sheets.
+    // Nothing the union writes is past a sheet's limits: its sheets are
+    // copies of sheets. Its large result stops saving when the run is cancelled.
     support_functions::save_output_as(wb, file, sink, Failure::BadResultPath, Failure::FileNotWritten,
-                                      Failure::FileNotWritten);
+                                      Failure::FileNotWritten, {.stop_on_cancel = true});
 }
 
 // The error table as a plain table export with its running numbers.

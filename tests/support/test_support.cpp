@@ -69,6 +69,17 @@ std::vector<std::string> files_in(const fs::path& folder) {
     return out;
 }
 
+std::vector<std::vector<std::string>> sheet_text(const fs::path& file, const std::string& sheet) {
+    xlsx::Reader reader(file);
+    std::vector<std::vector<std::string>> rows;
+    reader.for_each_row(sheet, xlsx::CellMode::Text, [&](xlsx::RowView v) {
+        if (rows.size() < v.number) rows.resize(v.number);
+        for (const Cell& c : v.cells) rows[v.number - 1].push_back(c.to_text());
+        return true;
+    });
+    return rows;
+}
+
 void write_bytes(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;

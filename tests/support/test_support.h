@@ -67,6 +67,10 @@ private:
 };
 // The files below a folder, as paths relative to it ("a/b.docx"), sorted.
 std::vector<std::string> files_in(const fs::path& folder);
+// A sheet as our reader sees it when every cell is text: rows from row 1 (the
+// header) on, each cell's text ("" for an empty cell), trailing empty cells
+// and rows left out.
+std::vector<std::vector<std::string>> sheet_text(const fs::path& file, const std::string& sheet);
 
 // Writes bytes to a file (for damaged-file fixtures).
 void write_bytes(const fs::path& file, const std::string& bytes);

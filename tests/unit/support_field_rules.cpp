@@ -48,6 +48,27 @@ TEST(DateRule, ReadsTheFormsAndNamesEveryFault) {
     }
 }
 
+TEST(TextSteps, WhitespaceAndDigits) {
+    struct Case {
+        std::string in, squeezed, removed, digits;
+    };
+    const Case cases[] = {
+        {"  a  b\t\nc ", "a b c", "abc", ""},
+        {"\u00A0а\u2007б\u205F\u3000", "а б", "аб", ""},    // Unicode spaces
+        {"\x1Cx\x1Fy", "x y", "xy", ""},                      // separators count as white space
+        {"\u200Bx", "\u200Bx", "\u200Bx", ""},              // a zero-width space is none
+        {"+7 (900) 12-34", "+7 (900) 12-34", "+7(900)12-34", "79001234"},
+        {"٣ 3", "٣ 3", "٣3", "3"},                              // only ASCII digits are taken
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(squeeze_whitespace(c.in), c.squeezed);
+        EXPECT_EQ(remove_whitespace(c.in), c.removed);
+        EXPECT_EQ(ascii_digits(c.in), c.digits);
+    }
+}
+
 TEST(MixedAlphabets, FindsMixedWordsOnly) {
     struct Case {
         std::string in;

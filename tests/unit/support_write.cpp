@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xlsx/xlsx_reader.h"
 #include "support/openpyxl_dump.h"
 #include "support/test_support.h"
 
@@ -257,4 +258,91 @@ TEST(WriteDfToExcel, SavedWorkbookReadsBack) {
     EXPECT_DOUBLE_EQ(book.width(sh, 3), 6);
     EXPECT_EQ(book.value("Пусто", 1, 1), "ФИО");
     EXPECT_DOUBLE_EQ(book.width("Пусто", 1), 5);
+}
+
+namespace {
+
+DfMap many_tables(std::size_t n) {
+    DfMap m;
+    for (std::size_t i = 0; i < n; ++i) m.emplace_back("Л" + std::to_string(i), small_table());
+    return m;
+}
+
+}  // namespace
+
+// The list writers: the highlighting one marks every row (the header too)
+// holding an error text from its second column on, over all its columns,
+// empty cells included; an error in the first column alone marks nothing.
+TEST(ListWriters, HighlightingAndErrorListsAsSaved) {
+    if (!test::have_openpyxl()) GTEST_SKIP() << "python3-openpyxl not available";
+    const std::string long_text(50, 'x');
+    Table list = make_table({"ФИО", "Дата", "Ошибка: заголовок"},
+                            {{Cell("Ошибка: Не заполнено"), Cell("01.09.2010"), Cell()},
+                             {Cell("Иванов"), Cell(long_text), Cell(5)},
+                             {Cell("Петров"), Cell(), Cell("есть Ошибка внутри")}});
+    auto highlighted = write_df_highlighting_error_to_excel(
+        {{"Список: [5А] учеников школы", list}, {"список: [5а] учеников школы", small_table()}});
+    auto plain = write_df_to_excel_error_prep_list({{"1", list}, {"Пусто", Table({"№ строки", "ФИО"})}});
+    TempDir dir;
+    highlighted.save(dir / "h.xlsx");
+    plain.save(dir / "p.xlsx");
+
+    const auto h = test::openpyxl_dump(dir / "h.xlsx");
+    ASSERT_TRUE(h.ok) << h.error;
+    EXPECT_EQ(h.sheets, (std::vector<std::string>{"Список___5А__ученико", "список___5а__ученико_1"}));
+    const std::string s = h.sheets[0];
+    for (int c = 1; c <= 3; ++c) {
+        SCOPED_TRACE(c);
+        for (int r : {1, 4}) {
+            const auto* cell = h.cell(s, r, c);
+            ASSERT_NE(cell, nullptr) << r;
+            EXPECT_EQ(cell->fill_rgb, "FFFFA500") << r;
+            EXPECT_EQ(cell->font_rgb, "FF000000") << r;
+        }
+        for (int r : {2, 3}) {
+            const auto* clean = h.cell(s, r, c);
+            EXPECT_TRUE(clean == nullptr || clean->fill_type.empty()) << r;
+        }
+    }
+    EXPECT_EQ(h.value(s, 3, 2), long_text);
+    EXPECT_EQ(h.cell(s, 3, 3)->type, "n");
+    EXPECT_DOUBLE_EQ(h.width(s, 1), 22);  // "Ошибка: Не заполнено" + 2
+    EXPECT_DOUBLE_EQ(h.width(s, 2), 40);  // capped
+
+    const auto p = test::openpyxl_dump(dir / "p.xlsx");
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.sheets, (std::vector<std::string>{"1", "Пусто"}));
+    for (const auto& [key, cell] : p.cells) EXPECT_TRUE(cell.fill_type.empty());
+    EXPECT_DOUBLE_EQ(p.width("1", 2), 52);           // not capped below 60
+    EXPECT_EQ(p.value("Пусто", 1, 2), "ФИО");          // a table without rows keeps its header
+    EXPECT_EQ(p.dims.at("Пусто").first, 1);
+}
+
+TEST(ListWriters, SheetLimitIs252) {
+    EXPECT_EQ(write_df_highlighting_error_to_excel(many_tables(252)).sheet_count(), 252u);
+    EXPECT_THROW(write_df_highlighting_error_to_excel(many_tables(253)), Error);
+    EXPECT_THROW(write_df_to_excel_error_prep_list(many_tables(253)), Error);
+}
+
+// A view of some rows of a shared table, led by their row numbers: the sheet
+// reads the table while it is saved, after the caller let the table go.
+TEST(TableView, RowsReadWhenSaved) {
+    TableView view;
+    view.table = std::make_shared<const Table>(
+        make_table({"ФИО", "Класс"}, {{Cell("Иванов"), Cell("5А")}, {Cell("Петров"), Cell()}, {Cell("Сидоров"), Cell("5Б")}}));
+    view.rows = std::make_shared<const std::vector<std::size_t>>(std::vector<std::size_t>{2, 0});
+    view.row_number_column = "№ строки";
+    view.fit_widths = false;
+    xlsx::Workbook wb(false);
+    write_table_view(wb, wb.add_sheet("Л"), view);
+    view = TableView{};
+    TempDir dir;
+    wb.save(dir / "v.xlsx");
+    xlsx::Reader reader(dir / "v.xlsx");
+    const Table back = reader.read_table("Л");
+    EXPECT_EQ(back.names(), (std::vector<std::string>{"№ строки", "ФИО", "Класс"}));
+    ASSERT_EQ(back.rows(), 2u);
+    EXPECT_EQ(back.row(0), (std::vector<Cell>{Cell("4"), Cell("Сидоров"), Cell("5Б")}));
+    EXPECT_EQ(back.row(1), (std::vector<Cell>{Cell("2"), Cell("Иванов"), Cell("5А")}));
+    EXPECT_FALSE(wb.sheet_at(0).column_width(0).has_value());
 }

@@ -44,7 +44,7 @@ TEST(WriteToExcelFullEgisso, SheetsAndWidthsOfBothModes) {
     EXPECT_LT(e.width("Льгота_Проезд", 1), 0);  // default width
 }
 
-TEST(WriteDfErrorEgissoToExcel, NamesHighlightAndWidthCap) {
+TEST(WriteDfHighlightingErrorToExcel, NamesHighlightAndWidthCap) {
     test::TempDir dir;
     Table t({"№", "Значение", "Еще"});
     t.add_row({Cell("Ошибка: только в первой"), Cell("хорошо"), Cell()});
@@ -52,8 +52,7 @@ TEST(WriteDfErrorEgissoToExcel, NamesHighlightAndWidthCap) {
     DfMap m;
     m.emplace_back("Данные с очень длинным названием", t);
     m.emplace_back("данные с очень длинным названием", t);
-    xlsx::Workbook wb = write_df_error_egisso_to_excel(m);
-    del_sheet(wb, {"Sheet"});
+    xlsx::Workbook wb = write_df_highlighting_error_to_excel(m);
     wb.save(dir / "e.xlsx");
     EXPECT_EQ(xlsx::Reader(dir / "e.xlsx").sheet_names(),
               (std::vector<std::string>{"Данные_с_очень_длинн", "данные_с_очень_длинн_1"}));
@@ -70,8 +69,7 @@ TEST(WriteDfErrorEgissoToExcel, NamesHighlightAndWidthCap) {
     DfMap plain;
     plain.emplace_back("Пусто", empty);
     plain.emplace_back("Длинно", t);
-    xlsx::Workbook p = write_df_to_excel_cheking_egisso(plain);
-    del_sheet(p, {"Sheet"});
+    xlsx::Workbook p = write_df_to_excel_error_prep_list(plain);
     p.save(dir / "p.xlsx");
     const auto pb = test::openpyxl_dump(dir / "p.xlsx");
     ASSERT_TRUE(pb.ok) << pb.error;

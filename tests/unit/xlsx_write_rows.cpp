@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/folders.h"
+#include "core/messages.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_write_rows.h"
 #include "platform/xlsx/xlsx_writer.h"
@@ -126,4 +128,86 @@ TEST(BulkRows, OverlongTextCutAndLibreOfficeOpensIt) {
     const std::string csv = test::soffice_convert(file, "csv", conv.path());
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "строка 0,,");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 21000);
+}
+
+namespace {
+
+// A sheet with a header of its own and `rows` rows from a source of three
+// columns: an orange row and a date near the top, plain rows after them.
+struct SourceBook {
+    std::vector<std::vector<Cell>> data;
+    Workbook wb{false};
+    StyleId orange = -1;
+
+    explicit SourceBook(std::size_t rows) {
+        for (std::size_t r = 0; r < rows; ++r) data.push_back({tail_value(r, 0), tail_value(r, 1), tail_value(r, 3)});
+        data[1][2] = Cell(DateTime{2024, 9, 1});
+        CellStyle st;
+        st.fill_color = 0xFFA500;
+        orange = wb.add_style(st);
+        Sheet& s = wb.add_sheet("Источник");
+        for (std::size_t c = 0; c < 3; ++c) s.set(0, c, Cell("Колонка " + std::to_string(c)));
+        RowSource src;
+        src.first_row = 1;
+        src.rows = rows;
+        src.width = 3;
+        src.fill = [this](std::size_t i, std::vector<const Cell*>& cells) {
+            for (std::size_t c = 0; c < 3; ++c)
+                if (!data[i][c].missing()) cells[c] = &data[i][c];
+            return i == 3 ? orange : StyleId{-1};
+        };
+        s.set_row_source(std::move(src));
+    }
+};
+
+}  // namespace
+
+// Rows taken from a source reach the fast writer too: its tail starts below
+// the last styled or dated source row, and every row reads back as it was.
+TEST(BulkRows, RowSourceTailReadsBack) {
+    SourceBook b(12000);
+    const Sheet& s = *b.wb.sheet("Источник");
+    EXPECT_EQ(bulk::plain_tail_start(s), 5u);  // source row 3 (sheet row 5) is orange
+    EXPECT_EQ(bulk::plain_tail_start(SourceBook(100).wb.sheet_at(0)), 101u);  // too small: no tail
+
+    TempDir dir;
+    const fs::path file = dir / "source.xlsx";
+    b.wb.save(file);
+    const auto rows = test::sheet_rows(file, "Источник");
+    ASSERT_EQ(rows.size(), 12001u);
+    EXPECT_EQ(rows[0][2], Cell("Колонка 2"));
+    EXPECT_EQ(rows[2][2], Cell(DateTime{2024, 9, 1}));
+    for (std::size_t r = 0; r < b.data.size(); ++r)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const Cell got = c < rows[r + 1].size() ? rows[r + 1][c] : Cell();
+            ASSERT_EQ(got, b.data[r][c]) << "source row " << r << " col " << c;
+        }
+    ZipArchive zip(file);
+    const std::string part = zip.read_all(*zip.find("xl/worksheets/sheet1.xml"));
+    EXPECT_NE(part.find("<dimension ref=\"A1:C12001\"/>"), std::string::npos);
+    if (!test::have_openpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    const auto py = test::openpyxl_dump(file);
+    ASSERT_TRUE(py.ok) << py.error;
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(py.cell("Источник", 5, c)->fill_rgb, "FFFFA500") << c;
+    EXPECT_EQ(py.value("Источник", 12001, 1), "Строка 11999");
+}
+
+// A cancel request reaches the rows written while compressing: the save
+// stops, and neither the file nor any temporary part stays behind.
+TEST(BulkRows, CancelStopsTheTails) {
+    SourceBook b(200000);
+    RecordingSink sink;
+    const auto fill = b.wb.sheet_at(0).row_source()->fill;
+    std::size_t calls = 0;
+    RowSource src = *b.wb.sheet_at(0).row_source();
+    // The first pass looks at every row; the cancel comes while the tail is written.
+    src.fill = [&](std::size_t i, std::vector<const Cell*>& cells) {
+        if (++calls == src.rows + 150000) sink.request_cancel();
+        return fill(i, cells);
+    };
+    b.wb.sheet_at(0).set_row_source(src);
+    TempDir dir;
+    EXPECT_THROW(b.wb.save(dir / "c.xlsx", sink), RunCancelled);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+    EXPECT_TRUE(sink.finished_outputs().empty());
 }

@@ -425,3 +425,43 @@ TEST(XlsxWorkbookSave, CancelledSaveLeavesNothing) {
         fs::remove(dir / "b.xlsx");
     }
 }
+
+// Rows taken from a source while the workbook is saved: below the sheet's own
+// cells, a styled row styled over its whole width, empty cells included.
+TEST(XlsxWorkbookSave, RowSourceBelowOwnCells) {
+    if (!test::have_openpyxl()) GTEST_SKIP() << "python3-openpyxl not available";
+    const std::vector<std::vector<Cell>> data{{Cell("а"), Cell(1.0), Cell()}, {Cell(), Cell("б"), Cell(DateTime{2020, 1, 2})}};
+    xlsx::Workbook wb(false);
+    xlsx::CellStyle orange;
+    orange.fill_color = 0xFFA500;
+    const xlsx::StyleId style = wb.add_style(orange);
+    xlsx::Sheet& s = wb.add_sheet("Л");
+    s.set(0, 0, Cell("заголовок"));
+    xlsx::RowSource src;
+    src.first_row = 1;
+    src.rows = data.size();
+    src.width = 3;
+    src.fill = [&](std::size_t i, std::vector<const Cell*>& cells) {
+        for (std::size_t c = 0; c < 3; ++c)
+            if (!data[i][c].missing()) cells[c] = &data[i][c];
+        return i == 1 ? style : xlsx::StyleId{-1};
+    };
+    s.set_row_source(src);
+    EXPECT_EQ(s.row_count(), 3u);
+    EXPECT_EQ(s.col_count(), 3u);
+    TempDir dir;
+    wb.save(dir / "src.xlsx");
+    const auto book = test::openpyxl_dump(dir / "src.xlsx");
+    ASSERT_TRUE(book.ok) << book.error;
+    EXPECT_EQ(book.value("Л", 1, 1), "заголовок");
+    EXPECT_EQ(book.value("Л", 2, 1), "а");
+    EXPECT_EQ(book.cell("Л", 2, 2)->type, "n");
+    EXPECT_EQ(book.cell("Л", 2, 3), nullptr);
+    EXPECT_EQ(book.value("Л", 3, 3), "2020-01-02 00:00:00");
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(book.cell("Л", 3, c)->fill_rgb, "FFFFA500") << c;
+
+    // Own cells where the source writes are a fault of the caller.
+    s.set(1, 0, Cell("мешает"));
+    EXPECT_THROW(wb.save(dir / "bad.xlsx"), std::logic_error);
+    EXPECT_FALSE(fs::exists(dir / "bad.xlsx"));
+}

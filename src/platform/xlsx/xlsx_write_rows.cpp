@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/folders.h"
+#include "core/messages.h"
 #include "core/text.h"
 #include "platform/xlsx/xlsx_reader.h"
 
@@ -26,9 +27,9 @@ constexpr std::size_t kMaxCols = 16384;
 // Bytes of sheet XML made ready at a time for libzip to deflate.
 constexpr std::size_t kChunkBytes = 1 << 18;
 
-bool plain_cell(const Sheet::Entry& e) {
-    return e.style < 0 && (e.value.is_text() || e.value.is_number() || e.value.is_bool());
-}
+bool plain_value(const Cell& v) { return v.is_text() || v.is_number() || v.is_bool(); }
+
+bool plain_cell(const Sheet::Entry& e) { return e.style < 0 && plain_value(e.value); }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -56,11 +57,13 @@ void append_escaped(std::string& out, std::string_view s) {
     out.append(s.data() + run, s.size() - run);
 }
 
-// Writes the rows of one tail as sheet XML, a chunk at a time.
+// Writes the rows of one tail as sheet XML, a chunk at a time: the sheet's
+// own cells, or the rows of its source below them.
 class RowWriter {
 public:
     RowWriter(const Sheet& sheet, std::size_t first_row) : sheet_(sheet), row_(first_row) {
         for (std::size_t c = 0; c < sheet.col_count(); ++c) letters_.push_back(column_letters(c));
+        if (sheet.row_source()) cells_.resize(sheet.row_source()->width);
     }
 
     bool done() const { return row_ >= sheet_.row_count(); }
@@ -80,15 +83,27 @@ private:
     }
 
     void write_row(std::string& out, std::size_t r) {
-        const auto& entries = sheet_.row_entries(r);
-        if (entries.empty()) return;
+        const auto& source = sheet_.row_source();
+        const bool from_source = source && r >= source->first_row;
+        if (from_source) {
+            std::fill(cells_.begin(), cells_.end(), nullptr);
+            source->fill(r - source->first_row, cells_);
+            if (std::all_of(cells_.begin(), cells_.end(), [](const Cell* c) { return c == nullptr; })) return;
+        } else if (sheet_.row_entries(r).empty()) {
+            return;
+        }
         char num[32];
         const auto n = std::to_chars(num, num + sizeof num, r + 1);
         const std::string_view row(num, static_cast<std::size_t>(n.ptr - num));
         out += "<row r=\"";
         out += row;
         out += "\">";
-        for (const auto& e : entries) write_cell(out, e, row);
+        if (from_source) {
+            for (std::size_t c = 0; c < cells_.size(); ++c)
+                if (cells_[c]) write_cell(out, c, *cells_[c], row);
+        } else {
+            for (const auto& e : sheet_.row_entries(r)) write_cell(out, e.col, e.value, row);
+        }
         out += "</row>";
     }
 
@@ -105,22 +120,21 @@ private:
         out += "</t></is></c>";
     }
 
-    void write_cell(std::string& out, const Sheet::Entry& e, std::string_view row) {
-        const Cell& v = e.value;
+    void write_cell(std::string& out, std::size_t col, const Cell& v, std::string_view row) {
         if (v.is_text()) {
-            write_text(out, e.col, row, v.text());
+            write_text(out, col, row, v.text());
         } else if (v.is_bool()) {
-            ref(out, e.col, row);
+            ref(out, col, row);
             out += v.boolean_value() ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
         } else {
             const double d = v.number();
             if (std::isnan(d)) return;
             // Excel holds no infinite numbers; the value stays readable as text.
-            if (std::isinf(d)) return write_text(out, e.col, row, d > 0 ? "inf" : "-inf");
+            if (std::isinf(d)) return write_text(out, col, row, d > 0 ? "inf" : "-inf");
             char num[40];
             // 16 significant digits, as libxlsxwriter writes numbers.
             const auto n = std::to_chars(num, num + sizeof num, d, std::chars_format::general, 16);
-            ref(out, e.col, row);
+            ref(out, col, row);
             out += "><v>";
             out.append(num, static_cast<std::size_t>(n.ptr - num));
             out += "</v></c>";
@@ -130,6 +144,7 @@ private:
     const Sheet& sheet_;
     std::size_t row_;
     std::vector<std::string> letters_;
+    std::vector<const Cell*> cells_;  // a source row
     std::size_t truncated_ = 0;
 };
 
@@ -137,8 +152,9 @@ private:
 // to its rows, the tail's rows, then the rest of that part.
 class SheetSource {
 public:
-    SheetSource(std::string head, std::string rest, const Sheet& sheet, std::size_t first_row)
-        : head_(std::move(head)), rest_(std::move(rest)), sheet_(sheet), first_row_(first_row) {
+    SheetSource(std::string head, std::string rest, const Sheet& sheet, std::size_t first_row,
+                const MessageSink* cancel)
+        : head_(std::move(head)), rest_(std::move(rest)), sheet_(sheet), first_row_(first_row), cancel_(cancel) {
         zip_error_init(&error_);
     }
     ~SheetSource() { zip_error_fini(&error_); }
@@ -183,6 +199,10 @@ private:
 
     zip_int64_t read(char* data, zip_uint64_t len) {
         if (pos_ == buffer_.size()) {
+            if (cancel_ && cancel_->cancel_requested()) {
+                zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
+                return -1;
+            }
             buffer_.clear();
             pos_ = 0;
             rows_->fill(buffer_, kChunkBytes);
@@ -200,6 +220,7 @@ private:
     std::string head_, rest_;
     const Sheet& sheet_;
     std::size_t first_row_;
+    const MessageSink* cancel_;
     std::unique_ptr<RowWriter> rows_;
     std::string buffer_;
     std::size_t pos_ = 0;
@@ -216,6 +237,11 @@ std::string dimension(const Sheet& sheet) {
         first_row = std::min(first_row, r);
         first_col = std::min(first_col, entries.front().col);
         last_col = std::max(last_col, entries.back().col);
+    }
+    if (const auto& source = sheet.row_source(); source && source->rows > 0 && source->width > 0) {
+        first_row = std::min(first_row, source->first_row);
+        first_col = 0;
+        last_col = std::max(last_col, source->width - 1);
     }
     return cell_name({first_row, first_col}) + ":" + cell_name({sheet.row_count() - 1, last_col});
 }
@@ -291,6 +317,32 @@ std::pair<std::string, std::string> split_part(std::string xml, const Sheet& she
     return {xml.substr(0, close), xml.substr(close)};
 }
 
+// The plain tail of a sheet that takes its rows from a source: from the row
+// after the last source row that is styled or holds anything but text,
+// numbers and logicals, never above `start`; one look at every source row.
+std::size_t source_tail_start(const RowSource& source, std::size_t start, std::size_t rows, std::size_t min_cells) {
+    std::vector<const Cell*> cells(source.width);
+    std::size_t first = std::max(start, source.first_row), count = 0;
+    for (std::size_t i = 0; i < source.rows; ++i) {
+        std::fill(cells.begin(), cells.end(), nullptr);
+        const bool styled = source.fill(i, cells) >= 0;
+        std::size_t n = 0;
+        bool plain = !styled && source.first_row + i >= start;
+        for (const Cell* c : cells) {
+            if (!c) continue;
+            ++n;
+            plain = plain && plain_value(*c);
+        }
+        if (plain) {
+            count += n;
+        } else {
+            first = source.first_row + i + 1;
+            count = 0;
+        }
+    }
+    return count >= min_cells ? first : rows;
+}
+
 }  // namespace
 
 std::size_t plain_tail_start(const Sheet& sheet, std::size_t min_cells) {
@@ -303,6 +355,7 @@ std::size_t plain_tail_start(const Sheet& sheet, std::size_t min_cells) {
     for (const auto& [at, m] : sheet.array_formulas()) start = std::max(start, m.last_row + 1);
     for (const auto& [at, link] : sheet.hyperlinks()) start = std::max(start, at.first + 1);
     for (const auto& [at, comment] : sheet.comments()) start = std::max(start, at.first + 1);
+    if (const auto& source = sheet.row_source()) return source_tail_start(*source, start, rows, min_cells);
     std::size_t first = rows, cells = 0;
     while (first > start) {
         const auto& entries = sheet.row_entries(first - 1);
@@ -316,7 +369,7 @@ std::size_t plain_tail_start(const Sheet& sheet, std::size_t min_cells) {
     return cells >= min_cells ? first : rows;
 }
 
-std::size_t add_tails(const std::filesystem::path& package, const std::vector<Tail>& tails) {
+std::size_t add_tails(const std::filesystem::path& package, const std::vector<Tail>& tails, const MessageSink* cancel) {
     ZipHandle main(package, 0);
     std::vector<std::string> names;
     std::vector<std::unique_ptr<SheetSource>> sources;
@@ -325,7 +378,8 @@ std::size_t add_tails(const std::filesystem::path& package, const std::vector<Ta
         const zip_int64_t index = zip_name_locate(main.get(), names.back().c_str(), 0);
         if (index < 0) throw std::runtime_error("no part " + names.back());
         auto [head, rest] = split_part(read_entry(main.get(), static_cast<zip_uint64_t>(index)), *t.sheet);
-        sources.push_back(std::make_unique<SheetSource>(std::move(head), std::move(rest), *t.sheet, t.first_row));
+        sources.push_back(
+            std::make_unique<SheetSource>(std::move(head), std::move(rest), *t.sheet, t.first_row, cancel));
         // Deleted and added anew rather than replaced: libzip keeps the old
         // entry's compression for a replaced entry.
         if (zip_delete(main.get(), static_cast<zip_uint64_t>(index)) != 0) main.fail();
@@ -360,6 +414,7 @@ std::size_t add_tails(const std::filesystem::path& package, const std::vector<Ta
     for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
     work();
     for (auto& w : workers) w.join();
+    if (cancel) cancel->check_cancel();
     for (const auto& f : failures)
         if (f) std::rethrow_exception(f);
 

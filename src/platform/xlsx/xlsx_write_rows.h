@@ -9,7 +9,9 @@
 // serialised once, straight into the sheet's zip entry, deflated at level 1
 // (about three times faster, files about a quarter larger). Cells come out
 // as libxlsxwriter's constant-memory mode writes them (inline strings), so a
-// reader sees the same workbook either way.
+// reader sees the same workbook either way. A sheet that takes its rows from
+// a source (RowSource) has its tail among those rows, taken from the source
+// here as well.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +28,10 @@ inline constexpr std::size_t kMinCells = 20000;
 
 // The first row of the sheet's plain tail: rows from there on hold only
 // unstyled text, numbers and logicals (no formulas, dates or styled cells),
-// and no row settings, merged ranges, links or comments reach them. The
-// sheet's row count when the tail holds fewer than `min_cells` cells or the
-// sheet hides its unused rows.
+// and no row settings, merged ranges, links or comments reach them; with a
+// row source they are source rows (each looked at once here, through its
+// fill). The sheet's row count when the tail holds fewer than `min_cells`
+// cells or the sheet hides its unused rows.
 std::size_t plain_tail_start(const Sheet& sheet, std::size_t min_cells = kMinCells);
 
 struct Tail {
@@ -38,9 +41,13 @@ struct Tail {
 };
 
 // Adds the tails to the package that libxlsxwriter saved at `package` (each
-// sheet written up to its tail), rewriting that file. Returns the number of
-// text cells cut to Excel's 32767 characters. Throws std::runtime_error
-// with the reason when the package cannot be read or written.
-std::size_t add_tails(const std::filesystem::path& package, const std::vector<Tail>& tails);
+// sheet written up to its tail), rewriting that file; the tails are written
+// in parallel, a sheet's rows in order on one thread. Returns the number of
+// text cells cut to Excel's 32767 characters. Throws RunCancelled when
+// `cancel` asks the run to stop (looked at between chunks of rows), else
+// std::runtime_error with the reason when the package cannot be read or
+// written.
+std::size_t add_tails(const std::filesystem::path& package, const std::vector<Tail>& tails,
+                      const MessageSink* cancel = nullptr);
 
 }  // namespace veltara::xlsx::bulk

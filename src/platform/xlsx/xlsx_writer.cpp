@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/error_log.h"
@@ -213,6 +214,15 @@ std::optional<double> Sheet::column_width(std::size_t col) const {
     if (it == widths_.end()) return std::nullopt;
     return it->second;
 }
+
+void Sheet::set_row_source(RowSource source) { source_ = std::move(source); }
+
+std::size_t Sheet::row_count() const {
+    if (source_ && source_->rows > 0) return std::max(rows_.size(), source_->first_row + source_->rows);
+    return rows_.size();
+}
+
+std::size_t Sheet::col_count() const { return source_ ? std::max(cols_used_, source_->width) : cols_used_; }
 
 const std::vector<Sheet::Entry>& Sheet::row_entries(std::size_t row) const {
     static const std::vector<Entry> kEmpty;
@@ -562,8 +572,67 @@ lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t 
     return worksheet_write_formula(ws, row, col, f.c_str(), fmt);
 }
 
+// One value cell (no formula). `truncated` counts texts cut to Excel's limit.
+lxw_error write_value(lxw_worksheet* ws, std::size_t r, std::size_t c, const Cell& v, StyleId style,
+                      FormatCache& formats, std::string& buffer, std::size_t& truncated) {
+    const auto row = static_cast<lxw_row_t>(r);
+    const auto col = static_cast<lxw_col_t>(c);
+    switch (v.kind()) {
+        case Cell::Kind::Missing:
+            return worksheet_write_blank(ws, row, col, formats.get(style, false));
+        case Cell::Kind::Text: {
+            const char* p = excel_text(v.text(), buffer);
+            if (p != v.text().c_str()) ++truncated;
+            return worksheet_write_string(ws, row, col, p, formats.get(style, false));
+        }
+        case Cell::Kind::Number: {
+            double d = v.number();
+            if (std::isnan(d)) return worksheet_write_blank(ws, row, col, formats.get(style, false));
+            // Excel holds no infinite numbers; the value stays readable as text.
+            if (std::isinf(d)) return worksheet_write_string(ws, row, col, d > 0 ? "inf" : "-inf", formats.get(style, false));
+            return worksheet_write_number(ws, row, col, d, formats.get(style, false));
+        }
+        case Cell::Kind::Date:
+            if (const auto serial = excel_serial(v.date()))
+                return worksheet_write_number(ws, row, col, *serial, formats.get(style, true));
+            // Excel shows no date before 1900; keep the value as its text.
+            buffer = v.date().iso();
+            return worksheet_write_string(ws, row, col, buffer.c_str(), formats.get(style, false));
+        case Cell::Kind::Bool:
+            return worksheet_write_boolean(ws, row, col, v.boolean_value() ? 1 : 0, formats.get(style, false));
+    }
+    return LXW_NO_ERROR;
+}
+
+std::string cell_failure(const std::filesystem::path& file, const Sheet& sheet, std::size_t r, std::size_t c,
+                         lxw_error err) {
+    return save_failure(file, "ячейку " + cell_text(r, c) + " листа " + in_quotes(sheet.name()) +
+                                  " не удалось записать: " + lxw_strerror(err));
+}
+
+// The rows of a sheet's row source above row `row_end`, below its own cells.
+void write_source_rows(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, FormatCache& formats,
+                       const std::filesystem::path& file, const MessageSink* cancel, std::string& buffer,
+                       std::size_t& truncated) {
+    const RowSource& src = *sheet.row_source();
+    std::vector<const Cell*> cells(src.width, nullptr);
+    for (std::size_t i = 0; i < src.rows && src.first_row + i < row_end; ++i) {
+        if (i % kRowsPerCancelCheck == 0) stop_if_cancelled(cancel);
+        std::fill(cells.begin(), cells.end(), nullptr);
+        const StyleId style = src.fill(i, cells);
+        const std::size_t r = src.first_row + i;
+        for (std::size_t c = 0; c < src.width; ++c) {
+            lxw_error err = LXW_NO_ERROR;
+            if (cells[c]) err = write_value(ws, r, c, *cells[c], style, formats, buffer, truncated);
+            else if (style >= 0) err = worksheet_write_blank(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), formats.get(style, false));
+            if (err != LXW_NO_ERROR) throw SaveError(cell_failure(file, sheet, r, c, err));
+        }
+    }
+}
+
 // Writes the cells of one sheet above row `row_end`, row by row (the order
-// constant-memory mode needs), each row's options before its cells.
+// constant-memory mode needs), each row's options before its cells, then the
+// rows of its source.
 void write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, FormatCache& formats,
                  const std::filesystem::path& file, const MessageSink* cancel) {
     if (sheet.row_count() > kMaxRows)
@@ -572,13 +641,19 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, For
     if (sheet.col_count() > kMaxCols)
         throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
                                                " больше столбцов, чем помещается в лист Excel (16 384)"));
+    const auto& source = sheet.row_source();
+    std::size_t own_rows = 0;
+    for (std::size_t r = 0; r < sheet.row_count(); ++r)
+        if (!sheet.row_entries(r).empty()) own_rows = r + 1;
+    if (source && own_rows > source->first_row)
+        throw std::logic_error("sheet " + sheet.name() + ": cells set where its row source writes");
 
     write_sheet_settings(ws, sheet, formats, file);
 
     const double default_height = sheet.default_row_height().value_or(LXW_DEF_ROW_HEIGHT);
     const auto& row_opts = sheet.row_options();
     auto next_opt = row_opts.begin();
-    std::size_t last_row = sheet.row_count();
+    std::size_t last_row = own_rows;
     if (!row_opts.empty()) last_row = std::max(last_row, std::min(row_opts.rbegin()->first + 1, kMaxRows));
     last_row = std::min(last_row, std::max(row_end, row_opts.empty() ? 0 : row_opts.rbegin()->first + 1));
     const bool has_formulas = sheet.formula_count() > 0;
@@ -600,12 +675,9 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, For
             ++next_opt;
         }
         for (const auto& e : sheet.row_entries(r)) {
-            const auto col = static_cast<lxw_col_t>(e.col);
-            const Cell& v = e.value;
-            lxw_error err = LXW_NO_ERROR;
             if (has_formulas) {
                 if (const std::string* f = sheet.formula(r, e.col)) {
-                    err = write_formula_cell(ws, sheet, r, e, *f, formats);
+                    lxw_error err = write_formula_cell(ws, sheet, r, e, *f, formats);
                     if (err != LXW_NO_ERROR)
                         throw SaveError(save_failure(file, "формулу в ячейке " + cell_text(r, e.col) + " листа " +
                                                                in_quotes(sheet.name()) + " не удалось записать: " +
@@ -613,45 +685,11 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, For
                     continue;
                 }
             }
-            switch (v.kind()) {
-                case Cell::Kind::Missing:
-                    err = worksheet_write_blank(ws, row, col, formats.get(e.style, false));
-                    break;
-                case Cell::Kind::Text: {
-                    const char* p = excel_text(v.text(), buffer);
-                    if (p != v.text().c_str()) ++truncated;
-                    err = worksheet_write_string(ws, row, col, p, formats.get(e.style, false));
-                    break;
-                }
-                case Cell::Kind::Number: {
-                    double d = v.number();
-                    if (std::isnan(d))
-                        err = worksheet_write_blank(ws, row, col, formats.get(e.style, false));
-                    else if (std::isinf(d))
-                        // Excel holds no infinite numbers; the value stays readable as text.
-                        err = worksheet_write_string(ws, row, col, d > 0 ? "inf" : "-inf", formats.get(e.style, false));
-                    else
-                        err = worksheet_write_number(ws, row, col, d, formats.get(e.style, false));
-                    break;
-                }
-                case Cell::Kind::Date:
-                    if (const auto serial = excel_serial(v.date())) {
-                        err = worksheet_write_number(ws, row, col, *serial, formats.get(e.style, true));
-                    } else {
-                        // Excel shows no date before 1900; keep the value as its text.
-                        buffer = v.date().iso();
-                        err = worksheet_write_string(ws, row, col, buffer.c_str(), formats.get(e.style, false));
-                    }
-                    break;
-                case Cell::Kind::Bool:
-                    err = worksheet_write_boolean(ws, row, col, v.boolean_value() ? 1 : 0, formats.get(e.style, false));
-                    break;
-            }
-            if (err != LXW_NO_ERROR)
-                throw SaveError(save_failure(file, "ячейку " + cell_text(r, e.col) + " листа " + in_quotes(sheet.name()) +
-                                                       " не удалось записать: " + lxw_strerror(err)));
+            lxw_error err = write_value(ws, r, e.col, e.value, e.style, formats, buffer, truncated);
+            if (err != LXW_NO_ERROR) throw SaveError(cell_failure(file, sheet, r, e.col, err));
         }
     }
+    if (source) write_source_rows(ws, sheet, row_end, formats, file, cancel, buffer, truncated);
     if (truncated > 0)
         VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " + std::to_string(truncated) +
                             " text cell(s) longer than 32767 characters were cut to that length");
@@ -752,14 +790,17 @@ void Workbook::save_file(const std::filesystem::path& file, const MessageSink* c
                 write_one(s, tail);
             }
         }
-        // The last look before compressing, which cannot be interrupted.
+        // The last look before compressing, which cannot be interrupted
+        // (the plain tails, written while compressing, look again).
         stop_if_cancelled(cancel);
         lxw_error err = guard.close();
         if (err != LXW_NO_ERROR) throw SaveError(save_failure(file, lxw_reason(err)));
         if (!tails.empty()) {
             std::size_t truncated = 0;
             try {
-                truncated = bulk::add_tails(temp, tails);
+                truncated = bulk::add_tails(temp, tails, cancel);
+            } catch (const RunCancelled&) {
+                throw;
             } catch (const std::runtime_error& e) {
                 throw SaveError(save_failure(file, std::string("ошибка записи (") + e.what() + ")"));
             }

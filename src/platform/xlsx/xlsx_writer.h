@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -152,6 +153,25 @@ struct Comment {
     bool operator==(const Comment&) const = default;
 };
 
+// Rows a sheet takes from memory held elsewhere (a table) while it is saved,
+// instead of holding copies of their cells: for large sheets made of rows
+// that already exist. The source rows follow the sheet's own cells, which
+// must all lie above `first_row`.
+struct RowSource {
+    std::size_t first_row = 0;  // the sheet row of source row 0
+    std::size_t rows = 0;       // number of source rows
+    std::size_t width = 0;      // columns of every source row
+    // Puts the cells of source row `i` into `cells` (already sized `width`):
+    // pointers that stay valid until the next call, nullptr for an empty
+    // cell. Returns the style of the whole row, -1 for none; a styled row
+    // gets its style on all `width` cells, empty ones included. Called in
+    // row order, one call at a time for a sheet, in at most two passes (a
+    // large sheet's rows are looked at once before they are written), and
+    // possibly on a thread of the save other than the caller's: it reads
+    // what it shows and changes nothing that another sheet's source reads.
+    std::function<StyleId(std::size_t i, std::vector<const Cell*>& cells)> fill;
+};
+
 class Sheet {
 public:
     explicit Sheet(std::string name) : name_(std::move(name)) {}
@@ -213,11 +233,16 @@ public:
     const std::map<std::pair<std::size_t, std::size_t>, Comment>& comments() const { return comments_; }
     const std::map<std::pair<std::size_t, std::size_t>, MergedRange>& array_formulas() const { return arrays_; }
 
+    // Rows taken from elsewhere at save time (see RowSource); replaces an earlier source.
+    void set_row_source(RowSource source);
+    const std::optional<RowSource>& row_source() const { return source_; }
+
     // Whether libxlsxwriter's constant-memory mode can write this sheet.
     bool streamable() const { return merged_.empty() && links_.empty() && comments_.empty() && arrays_.empty(); }
 
-    std::size_t row_count() const { return rows_.size(); }      // highest row used + 1
-    std::size_t col_count() const { return cols_used_; }        // highest column used + 1
+    // Highest row used + 1 and highest column used + 1, the row source included.
+    std::size_t row_count() const;
+    std::size_t col_count() const;
 
     struct Entry {
         std::size_t col;
@@ -249,6 +274,7 @@ private:
     std::vector<MergedRange> merged_;
     std::map<std::pair<std::size_t, std::size_t>, Hyperlink> links_;
     std::map<std::pair<std::size_t, std::size_t>, Comment> comments_;
+    std::optional<RowSource> source_;
 
     // Stores a cell even when it holds nothing (a formula without a result).
     void put(std::size_t row, std::size_t col, Cell value, StyleId style);
@@ -289,9 +315,11 @@ public:
     void save(const std::filesystem::path& file) const;
     // The same save within a tool's run: the sink's cancel request is looked
     // at between sheets and every 1024 rows while the file is built, which
-    // then stops at once, writes no file and throws RunCancelled. Compressing
-    // the built file cannot be interrupted; a request that comes meanwhile
-    // lets the file be finished and then throws RunCancelled. A finished file
+    // then stops at once, writes no file and throws RunCancelled; the long
+    // plain tails of large sheets, written while the file is compressed, look
+    // at it between chunks of rows. The rest of the compressing cannot be
+    // interrupted; a request that comes meanwhile lets the file be finished
+    // and then throws RunCancelled. A finished file
     // is reported to the sink (output_written).
     void save(const std::filesystem::path& file, MessageSink& sink) const;
 
