@@ -79,6 +79,7 @@ MainWindow::MainWindow(const std::vector<forms::Descriptor>& tools, QWidget* par
 
     runs_ = new RunController(&own_sink_, this);
     context_.picker = &open_picker_dialog;
+    context_.boxes = &own_sink_;
     text_menu_ = new TextMenu(this);
     context_.text_menu = text_menu_;
     context_.run = [this](const forms::Descriptor& d, const forms::Values& values) { start_run(d, values); };
@@ -124,7 +125,10 @@ MainWindow::MainWindow(const std::vector<forms::Descriptor>& tools, QWidget* par
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::set_message_sink(MessageSink* sink) { runs_->set_box_sink(sink ? sink : &own_sink_); }
+void MainWindow::set_message_sink(MessageSink* sink) {
+    context_.boxes = sink ? sink : &own_sink_;
+    runs_->set_box_sink(context_.boxes);
+}
 
 void MainWindow::set_picker(PickerFunction picker) {
     context_.picker = picker ? std::move(picker) : PickerFunction(&open_picker_dialog);

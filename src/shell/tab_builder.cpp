@@ -158,6 +158,14 @@ void ToolTab::add_step(const forms::Param& p) {
     }
 }
 
+void ToolTab::pick(const forms::Param& param, const std::function<QString()>& path) {
+    if (const auto refusal = forms::picker_refusal(param, values_)) {
+        if (context_.boxes) context_.boxes->error(*refusal);
+        return;
+    }
+    set_path(param, path());
+}
+
 void ToolTab::set_path(const forms::Param& param, const QString& path) {
     values_[param.name] = path.toStdString();
     if (auto* b = findChild<QPushButton*>(QString::fromStdString(param.widget)))
@@ -172,9 +180,9 @@ QPushButton* ToolTab::add_picker(const forms::Param& p) {
     const PickerKind kind = picker_kind(p);
     const forms::Param* param = descriptor_.param(p.name);
     connect(b, &QPushButton::clicked, this, [this, kind, param] {
-        set_path(*param, context_.picker ? context_.picker(kind, window()) : QString());
+        pick(*param, [&] { return context_.picker ? context_.picker(kind, window()) : QString(); });
     });
-    new PathDrop(b, kind, [this, param](const QString& path) { set_path(*param, path); });
+    new PathDrop(b, kind, [this, param](const QString& path) { pick(*param, [&] { return path; }); });
     current()->addWidget(b, 0, Qt::AlignHCenter);
     return b;
 }

@@ -30,10 +30,12 @@ using ConfirmFunction = std::function<bool(QWidget* parent, const QString& quest
 bool ask_yes_no(QWidget* parent, const QString& question);
 
 // What the tabs share with the window: how pickers ask for a path, the context
-// menu of the entry fields, and where a final button's run goes.
+// menu of the entry fields, where a final button's run goes, and where a
+// picker that refuses to open shows its box.
 struct ShellContext {
     PickerFunction picker;
     TextMenu* text_menu = nullptr;
+    MessageSink* boxes = nullptr;
     std::function<void(const forms::Descriptor&, const forms::Values&)> run;
 };
 
@@ -50,6 +52,10 @@ public:
     // Takes a path for the picker of `param`, as from its dialog (empty text:
     // the dialog was cancelled).
     void set_path(const forms::Param& param, const QString& path);
+    // A click on the picker of `param` (or a path dropped onto it): with the
+    // form's values as they are, either `path()` is taken, or the picker
+    // refuses (forms::picker_refusal), shows its error box and keeps its value.
+    void pick(const forms::Param& param, const std::function<QString()>& path);
 
 private:
     void add_banner();

@@ -357,6 +357,55 @@ private slots:
         QCOMPARE(opened_, QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(path_text(dir / "out")))}));
     }
 
+    // A picker that serves one radio variant only (tab 13's parameter file):
+    // with another variant chosen, a click opens no dialog and a drop takes
+    // no path; both show the refusal in an error box and keep the value.
+    void pickerServesOnlyItsVariant() {
+        test::TempDir dir;
+        test::write_workbook(dir / "Параметры.xlsx", {{"Лист", {{Cell("x")}}}});
+        const QString params = QString::fromStdString(path_text(dir / "Параметры.xlsx"));
+        MainWindow w({forms::collecting_report_descriptor()});
+        RecordingSink sink;
+        w.set_message_sink(&sink);
+        int dialogs = 0;
+        w.set_picker([&](PickerKind, QWidget*) {
+            ++dialogs;
+            return params;
+        });
+        QPushButton* picker = w.findChild<QPushButton*>("select_params_file_merger");
+        QVERIFY(picker);
+        const forms::Values& values = w.tool_tab("union_tables")->values();
+        const QString refusal("Выберите вариант слияния В и попробуйте снова ");
+        const auto radios = w.findChild<QGroupBox*>("checkbox_harvest")->findChildren<QRadioButton*>();
+        QCOMPARE(radios.size(), 3);
+
+        bool accepted = false;
+        for (int variant : {0, 1}) {
+            radios[variant]->click();
+            picker->click();
+            drop_onto(picker, params, &accepted);
+        }
+        QCOMPARE(dialogs, 0);
+        QCOMPARE(sink.messages.size(), size_t(4));
+        for (const auto& m : sink.messages) {
+            QCOMPARE(m.kind, MessageKind::Error);
+            QCOMPARE(QString::fromStdString(m.title), QString(kTitle));
+            QCOMPARE(QString::fromStdString(m.text), refusal);
+        }
+        QVERIFY(!values.at("params_harvest").has_value());
+
+        radios[2]->click();
+        picker->click();
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(values.at("params_harvest"), std::optional<std::string>(path_text(dir / "Параметры.xlsx")));
+        QCOMPARE(sink.messages.size(), size_t(4));
+        // The path stays when another variant is chosen again; the tool does not take it then.
+        radios[0]->click();
+        picker->click();
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(values.at("params_harvest"), std::optional<std::string>(path_text(dir / "Параметры.xlsx")));
+    }
+
     // A file or folder dropped onto a picker button sets the same form state
     // as the dialog; what the dialog would not give is refused.
     void dropSetsTheFormLikeTheDialog() {
