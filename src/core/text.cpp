@@ -117,7 +117,7 @@ std::string name_set_text(const std::vector<std::string>& names) {
     return out + "}";
 }
 
-std::optional<std::int64_t> parse_whole_number(std::string_view text) {
+std::optional<std::int64_t> parse_whole_number(std::string_view text, WholeOverflow overflow) {
     std::string_view s = trim_ascii_blank(text);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
@@ -127,13 +127,15 @@ std::optional<std::int64_t> parse_whole_number(std::string_view text) {
     if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
     std::uint64_t magnitude = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), magnitude);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+    if (r.ptr != s.data() + s.size() || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
+        return std::nullopt;
     constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
-    if (negative) {
-        if (magnitude > kLimit) return std::nullopt;
-        return static_cast<std::int64_t>(0 - magnitude);
+    const bool beyond = r.ec == std::errc::result_out_of_range || magnitude > kLimit || (!negative && magnitude == kLimit);
+    if (beyond) {
+        if (overflow == WholeOverflow::Nothing) return std::nullopt;
+        return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     }
-    if (magnitude >= kLimit) return std::nullopt;
+    if (negative) return static_cast<std::int64_t>(0 - magnitude);
     return static_cast<std::int64_t>(magnitude);
 }
 

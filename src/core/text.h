@@ -27,10 +27,15 @@ std::string to_lower(std::string_view s);
 // vertical tab) at either end: how typed numbers are read.
 std::string_view trim_ascii_blank(std::string_view s);
 
+// What a whole number beyond the 64-bit range reads as: nothing, or the
+// nearest end of the range.
+enum class WholeOverflow { Nothing, Nearest };
+
 // The whole number a text spells: optional ASCII blanks, an optional sign,
 // ASCII digits, optional blanks ("12", " -3 ", "+7"). Nothing for anything
-// else ("5.0", "", "1 000") or a number beyond the 64-bit range.
-std::optional<std::int64_t> parse_whole_number(std::string_view text);
+// else ("5.0", "", "1 000"); a number beyond the 64-bit range as `overflow` says.
+std::optional<std::int64_t> parse_whole_number(std::string_view text,
+                                               WholeOverflow overflow = WholeOverflow::Nothing);
 
 // The number a text spells with a decimal point (optional sign, exponent and
 // ASCII blanks: "2.5", "1e3", " -4 "), or nothing: "2,5", "inf", "nan", a

@@ -15,6 +15,7 @@
 #include "platform/pdf/pdf_converter.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "support/support_functions_convert.h"
+#include "support/support_functions_failure.h"
 
 namespace veltara::generate_docs {
 
@@ -53,9 +54,9 @@ std::string_view message(Failure kind) {
         case Failure::PdfNotCreated:
             return "Не удалось создать PDF для части документов. Документы Word сохранены в конечной папке.\n"
                    "Закройте LibreOffice и попробуйте еще раз";
-        case Failure::Unexpected: return "Возникла ошибка!!! Подробности ошибки в файле error.log";
+        case Failure::Unexpected: return support_functions::kUnexpectedMessage;
     }
-    return "Возникла ошибка!!! Подробности ошибки в файле error.log";
+    return support_functions::kUnexpectedMessage;
 }
 
 std::vector<std::size_t> prepare_entry_str(std::string_view text) {

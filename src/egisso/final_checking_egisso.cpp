@@ -24,7 +24,7 @@ std::string_view message(Failure kind) {
     switch (kind) {
         case Failure::NoExcelFiles: return msg::kNoExcelFiles;
         case Failure::PathNotFound: return msg::kPathNotFound;
-        case Failure::OutputOpen: return "Закройте все файлы созданные Вельтарой";
+        case Failure::OutputOpen: return sf::kCloseFilesMessage;
     }
     return {};
 }
@@ -276,11 +276,7 @@ xlsx::Workbook list_workbook(const FileReports& f, Table SheetReport::*table, bo
 
 xlsx::Workbook sums_workbook(const FileReports& f, Table SheetReport::*table) {
     xlsx::Workbook wb(false);
-    xlsx::CellStyle head;
-    head.bold = true;
-    head.halign = xlsx::HAlign::Center;
-    head.left.style = head.right.style = head.top.style = head.bottom.style = xlsx::BorderStyle::Thin;
-    const xlsx::StyleId style = wb.add_style(head);
+    const xlsx::StyleId style = wb.add_style(sf::export_header_style());
     for (const auto& [name, report] : f.sheets) {
         xlsx::Sheet& sheet = wb.add_sheet(name);
         const Table& t = report.*table;

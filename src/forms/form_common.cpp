@@ -19,24 +19,7 @@ std::optional<DateTime> read_report_date(const std::string& text, const DateTime
 }
 
 std::optional<std::int64_t> read_whole_number(const std::string& text) {
-    const std::string_view t = text::trim_ascii_blank(text);
-    const std::size_t start = static_cast<std::size_t>(t.data() - text.data());
-    std::size_t i = start, end = start + t.size();
-    bool negative = false;
-    if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == end) return std::nullopt;
-    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-    std::int64_t value = 0;
-    bool overflow = false;
-    for (; i < end; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        const int d = c - '0';
-        if (!overflow && value > (kMax - d) / 10) overflow = true;
-        if (!overflow) value = value * 10 + d;
-    }
-    if (overflow) return negative ? std::numeric_limits<std::int64_t>::min() : kMax;
-    return negative ? -value : value;
+    return text::parse_whole_number(text, text::WholeOverflow::Nearest);
 }
 
 WindowGeometry set_window_size(int screen_width, int screen_height) {

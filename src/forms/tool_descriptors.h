@@ -27,11 +27,8 @@ Descriptor union_file_xlsx_descriptor(
 Descriptor split_table_descriptor(Tool<decltype(split_table::split_table)> tool = split_table::split_table);
 Descriptor fix_files_egisso_descriptor();               // tab 3
 Descriptor final_checking_files_egisso_descriptor();    // tab 4
-// Each takes the tool operation its run calls: the real one unless a test
-// gives a recorder.
-using GenerateDocsTool = std::function<decltype(generate_docs::generate_docs_from_template)>;
-using BatchDocumentsTool = std::function<decltype(batch_documents::processing_create_batch_documents)>;
-
+using GenerateDocsTool = Tool<decltype(generate_docs::generate_docs_from_template)>;
+using BatchDocumentsTool = Tool<decltype(batch_documents::processing_create_batch_documents)>;
 // Tab 7, documents from a template.
 Descriptor generate_docs_descriptor(GenerateDocsTool tool = generate_docs::generate_docs_from_template);
 // Tab 8, documents from a folder of templates.

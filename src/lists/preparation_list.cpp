@@ -123,9 +123,7 @@ std::string_view message(Failure kind) {
         case Failure::NumberBeyondTable:
             return "Введите числа не превышающие количество колонок в таблице которую вы хотите обработать";
         case Failure::NotProcessedValue: return "Ошибка при обработке значения ";
-        case Failure::NotFoundPath:
-            return "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n"
-                   " в слишком длинном пути к обрабатываемым файлам или конечной папке.";
+        case Failure::NotFoundPath: return sf::kPathProblemMessage;
         case Failure::ExceedingQuantity:
             return "Результат не помещается в один файл: в нем получилось бы больше 252 листов.\n"
                    "Уменьшите количество колонок в таблице или снимите галочки поиска дубликатов в каждой колонке "

@@ -180,7 +180,7 @@ std::string_view message(Failure kind) {
         case Failure::NotFoundPath:
             return "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n"
                    " в слишком длинном пути к обрабатываемым файлам или конечной папке.";
-        case Failure::Other: return "Возникла ошибка!!! Подробности ошибки в файле error.log";
+        case Failure::Other: return sf::kUnexpectedMessage;
     }
     return "";
 }

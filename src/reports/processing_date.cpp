@@ -16,7 +16,7 @@ constexpr const char* kNameColumn = "ФИО";
 constexpr const char* kBirthTextError =
     "Ошибка: Дата должна иметь формат ДД.ММ.ГГГГ, например 21.10.2024. В ячейке указано - ";
 
-constexpr const char* kMsgOther = "Возникла ошибка!!! Подробности ошибки в файле error.log";
+constexpr const char* kMsgOther = support_functions::kUnexpectedMessage;
 
 DateTime reference_date(const Cell& raw) {
     if (raw.is_date()) return raw.date();

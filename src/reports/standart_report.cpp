@@ -69,7 +69,7 @@ std::string name_list_text(const std::vector<Cell>& names) {
 
 namespace msg {
 constexpr const char* kHasErrors = "Обнаружены файлы содержащие ошибки.\nПроверьте файл Ошибки в файле";
-constexpr const char* kDone = "Данные успешно обработаны";
+constexpr const char* kDone = sf::kDoneMessage;
 }  // namespace msg
 
 std::string_view message(Failure kind) {

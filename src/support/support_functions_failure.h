@@ -35,7 +35,14 @@ inline constexpr const char* kTooLargeMessage =
     "частям.";
 // A data workbook cannot be read.
 inline constexpr const char* kDamagedFileMessage = "Не удалось обработать файл. Возможно файл поврежден";
-// The end of a run of the tools that say so.
+// The end of a run, in the words of the tools that say so.
 inline constexpr const char* kDoneMessage = "Данные успешно обработаны";
+inline constexpr const char* kFinishedMessage = "Обработка завершена.";
+// The result folder is missing or its path too long, in the words of the
+// tools that write into a folder of results.
+inline constexpr const char* kLongResultPathMessage =
+    "Слишком длинный путь. Выберите в качестве конечной папку в корне диска или на рабочем столе";
+// A failure nobody foresaw; its details went to the error log.
+inline constexpr const char* kUnexpectedMessage = "Возникла ошибка!!! Подробности ошибки в файле error.log";
 
 }  // namespace veltara::support_functions

@@ -6,6 +6,7 @@
 
 #include "core/folders.h"
 #include "core/text.h"
+#include "platform/xlsx/xlsx_read_sheet.h"
 #include "platform/xlsx/xlsx_save_queue.h"
 
 namespace veltara::support_functions {
@@ -69,10 +70,9 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // What a save is refused for before anything is written: a sheet past
 // Excel's limits, a folder that is not there, a path too long, the input.
 void check_output(const xlsx::Workbook& wb, const fs::path& file, const fs::path& input) {
-    constexpr std::size_t kMaxRows = 1048576, kMaxCols = 16384;
     for (std::size_t i = 0; i < wb.sheet_count(); ++i) {
         const xlsx::Sheet& s = wb.sheet_at(i);
-        if (s.row_count() > kMaxRows || s.col_count() > kMaxCols)
+        if (s.row_count() > xlsx::kMaxRows || s.col_count() > xlsx::kMaxCols)
             throw Error(Failure::TooLarge, std::string(kTooLargeMessage) + " (лист «" + s.name() + "»)");
     }
     std::error_code ec;

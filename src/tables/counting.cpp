@@ -6,6 +6,7 @@
 
 #include "core/folders.h"
 #include "platform/xlsx/xlsx_cells.h"
+#include "platform/xlsx/xlsx_read_sheet.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_convert.h"
 #include "support/support_functions_files.h"
@@ -19,8 +20,8 @@ namespace sf = support_functions;
 
 using Block = std::vector<std::vector<Cell>>;
 
-constexpr std::size_t kMaxRows = 1048576;
-constexpr std::size_t kMaxCols = 16384;
+using xlsx::kMaxCols;
+using xlsx::kMaxRows;
 // The check lists are bounded: each fits on a sheet, and all of them hold
 // at most kMaxCheckCells cells (about 400 MB); a range that would pass
 // either limit is left out of the count with its error row.

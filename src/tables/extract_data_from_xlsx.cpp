@@ -280,7 +280,7 @@ std::string_view message(Failure kind) {
         case Failure::NotFoundPath:
             return "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
                    "слишком длинном пути к обрабатываемым файлам или конечной папке.";
-        case Failure::Unexpected: return "Возникла ошибка!!! Подробности ошибки в файле error.log";
+        case Failure::Unexpected: return sf::kUnexpectedMessage;
     }
     return "";
 }

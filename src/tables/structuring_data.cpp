@@ -8,6 +8,7 @@
 #include "core/folders.h"
 #include "core/table.h"
 #include "core/text.h"
+#include "platform/xlsx/xlsx_read_sheet.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_files.h"
@@ -19,7 +20,7 @@ namespace {
 
 namespace sf = support_functions;
 
-constexpr std::size_t kMaxColumns = 16384;
+constexpr std::size_t kMaxColumns = xlsx::kMaxCols;
 // The longest path of a per-value workbook, and of its folder, in characters.
 constexpr std::size_t kMaxPathChars = 254;
 constexpr std::size_t kMaxFolderChars = 250;

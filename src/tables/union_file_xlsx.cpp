@@ -116,8 +116,7 @@ std::string result_sheet_name(const std::string& base, std::size_t n, const std:
 
 std::string_view message(Failure kind) {
     switch (kind) {
-        case Failure::BadResultPath:
-            return "Слишком длинный путь. Выберите в качестве конечной папку в корне диска или на рабочем столе";
+        case Failure::BadResultPath: return support_functions::kLongResultPathMessage;
         case Failure::FileNotWritten: return support_functions::kCloseFilesMessage;
     }
     return {};

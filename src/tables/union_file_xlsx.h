@@ -9,10 +9,11 @@
 
 #include "core/failure.h"
 #include "core/messages.h"
+#include "support/support_functions_failure.h"
 
 namespace veltara::union_file_xlsx {
 
-inline constexpr const char* kDoneMessage = "Обработка завершена.";
+inline constexpr const char* kDoneMessage = support_functions::kFinishedMessage;
 inline constexpr const char* kAloneSheet = "alone_sheet";
 inline constexpr const char* kColumnFile = "Название файла";
 inline constexpr const char* kColumnDescription = "Описание ошибки";

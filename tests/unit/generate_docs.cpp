@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "core/folders.h"
@@ -38,6 +40,10 @@ std::vector<std::string> temp_folders() {
 
 class GenerateDocs : public ::testing::Test {
 public:
+    // The system's temporary folder of this test alone, so that the
+    // temporary folders of document tools run beside it are not seen.
+    TempDir system_temp;
+    std::optional<std::string> old_tmpdir;
     TempDir dir;
     fs::path tmpl = dir / "Шаблон.docx";
     fs::path data = dir / "Данные.xlsx";
@@ -45,10 +51,17 @@ public:
     RecordingSink sink;
 
     void SetUp() override {
+        if (const char* t = std::getenv("TMPDIR")) old_tmpdir = t;
+        setenv("TMPDIR", path_text(system_temp.path()).c_str(), 1);
         DocxSpec spec;
         spec.body = para("{{ ФИО }}|{{ Класс }}|{{ Дата_рождения }}");
         write_docx(tmpl, spec);
         fs::create_directories(out);
+    }
+
+    void TearDown() override {
+        if (old_tmpdir) setenv("TMPDIR", old_tmpdir->c_str(), 1);
+        else unsetenv("TMPDIR");
     }
 
     void data_rows(const std::vector<std::vector<Cell>>& rows) {
@@ -344,12 +357,7 @@ TEST_F(GenerateDocs, Failures) {
 }
 
 TEST_F(GenerateDocs, CancelRemovesTemporaryFolders) {
-    struct CancellingSink : RecordingSink {
-        void progress(const std::string& line) override {
-            RecordingSink::progress(line);
-            if (progress_lines.size() == 3) request_cancel();
-        }
-    } cancelling;
+    test::CancellingSink cancelling(3);
     data_rows({{Cell("А")}, {Cell("Б")}, {Cell("В")}, {Cell("Г")}});
     EXPECT_THROW(gd::generate_docs_from_template(path_text(tmpl), path_text(data), "ФИО", "Т", path_text(out), "", false,
                                                  true, false, false, "", false, cancelling),

@@ -502,16 +502,9 @@ TEST(PrepareList, NeverWritesOverTheInput) {
 }
 
 TEST(PrepareList, CancelKeepsOnlyWholeOutputs) {
-    class CancelAfter : public RecordingSink {
-    public:
-        void progress(const std::string& line) override {
-            RecordingSink::progress(line);
-            // The list's name, then one line per output.
-            if (progress_lines.size() == 3) request_cancel();
-        }
-    };
     ListRun run(school_list());
-    CancelAfter sink;
+    // The list's name, then one line per output: the cancel comes with the second output's line.
+    test::CancellingSink sink(3);
     EXPECT_THROW(prepare_list(path_text(run.input), path_text(run.out), true, true, true, "1", sink), RunCancelled);
     // The first output was saved whole before the cancel was seen; the second
     // was saved too (the cancel came with its progress line), nothing more.
