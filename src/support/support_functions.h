@@ -6,4 +6,5 @@
 #include "support/support_functions_convert.h"
 #include "support/support_functions_copy.h"
 #include "support/support_functions_names.h"
+#include "support/support_functions_pers_data.h"
 #include "support/support_functions_write.h"

@@ -1,5 +1,9 @@
 #include "support/support_functions_write.h"
 
+#include <map>
+#include <tuple>
+#include <type_traits>
+
 
 #include "core/text.h"
 
@@ -14,23 +18,169 @@ using text::fold_case;
 constexpr const char* kTotalsMark = "Итого";
 constexpr std::size_t kSheetNameChars = 20;
 
-xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_names) {
+// The cells of a view, read when the workbook is saved.
+class ViewRows : public xlsx::RowSource {
+public:
+    explicit ViewRows(TableView view) : view_(std::move(view)) {}
+    std::size_t rows() const override { return view_.rows(); }
+    std::size_t cols() const override { return view_.cols(); }
+    const Cell& at(std::size_t row, std::size_t col) const override { return view_.at(row, col); }
+    void row_cells(std::size_t row, const Cell** out) const override { view_.row_cells(row, out); }
+    // A view shows its table's cells, or the empty text.
+    const void* origin() const override { return &view_.table(); }
+    std::size_t origin_rows() const override { return view_.table().rows(); }
+    std::size_t origin_cols() const override { return view_.table().cols(); }
+    std::size_t origin_row(std::size_t row) const override { return view_.table_row(row); }
+    std::size_t origin_col(std::size_t col) const override { return view_.table_col(col); }
+
+private:
+    TableView view_;
+};
+
+const Cell& empty_text_cell() {
+    static const Cell kEmpty{std::string()};
+    return kEmpty;
+}
+
+// Character lengths of the text cells of the tables that several sheets of
+// one workbook show, column by column, so that each cell is counted once.
+class TextLengths {
+public:
+    explicit TextLengths(const ViewMap& views) {
+        for (const auto& [name, v] : views) ++views_[&v.table()];
+    }
+    // The lengths of a column of the view's table, or null when the table has
+    // only this one sheet.
+    const std::vector<std::uint32_t>* column(const TableView& v, std::size_t table_col) {
+        auto n = views_.find(&v.table());
+        if (n == views_.end() || n->second < 2) return nullptr;
+        auto& lengths = columns_[Key{&v.table(), table_col, v.blanked().value_or(std::string())}];
+        if (lengths.empty()) {
+            const Column& col = v.table().col(table_col);
+            lengths.resize(col.size(), 0);
+            for (std::size_t r = 0; r < col.size(); ++r)
+                if (const std::string* t = col[r].text_if())
+                    if (!v.blanked() || *t != *v.blanked()) lengths[r] = static_cast<std::uint32_t>(text::utf8_length(*t));
+        }
+        return &lengths;
+    }
+
+private:
+    using Key = std::tuple<const Table*, std::size_t, std::string>;
+    std::map<const Table*, std::size_t> views_;
+    std::map<Key, std::vector<std::uint32_t>> columns_;
+};
+
+void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view, bool write_index,
+                         bool header_when_empty, TextLengths* lengths);
+
+template <class Map>
+xlsx::Workbook write_map(const Map& dct_df, bool write_index, bool shorten_names) {
     if (dct_df.size() > kMaxSheets) throw ExceedingQuantity();
     xlsx::Workbook wb(true);
     // The starting sheet "Sheet" is taken too: a key "Sheet" from the data
     // must not clash with it (the save would fail on the duplicate name).
     text::UniqueNames taken;
     taken.add("Sheet");
+    std::unique_ptr<TextLengths> lengths;
+    if constexpr (std::is_same_v<Map, ViewMap>) lengths = std::make_unique<TextLengths>(dct_df);
     for (std::size_t p = 0; p < dct_df.size(); ++p) {
         const auto& [key, table] = dct_df[p];
         std::string name = shorten_names ? big_dct_sheet_name(key, p, taken) : key;
         xlsx::Sheet& sheet = wb.insert_sheet(std::move(name), p);
-        write_table_to_sheet(wb, sheet, table, write_index, shorten_names);
+        if constexpr (std::is_same_v<Map, ViewMap>) write_view_to_sheet(wb, sheet, table, write_index, shorten_names, lengths.get());
+        else write_table_to_sheet(wb, sheet, table, write_index, shorten_names);
     }
     return wb;
 }
 
 }  // namespace
+
+TableView::TableView(std::shared_ptr<const Table> table) : table_(std::move(table)) {}
+
+TableView::TableView(std::shared_ptr<const Table> table, std::vector<std::size_t> rows)
+    : table_(std::move(table)), rows_(std::make_shared<const std::vector<std::size_t>>(std::move(rows))) {}
+
+TableView& TableView::select_columns(std::vector<std::size_t> columns, std::vector<std::string> names) {
+    if (columns.size() != names.size()) throw std::invalid_argument("a name for every column shown");
+    if (columns_) {
+        // Positions of what the view already shows.
+        for (auto& c : columns) c = (*columns_)[c];
+    }
+    columns_ = std::make_shared<const std::vector<std::size_t>>(std::move(columns));
+    names_ = std::make_shared<const std::vector<std::string>>(std::move(names));
+    return *this;
+}
+
+TableView& TableView::blank_text(std::string text) {
+    blank_ = std::move(text);
+    return *this;
+}
+
+TableView TableView::over(std::shared_ptr<const Table> table) const {
+    if (table->rows() != table_->rows() || table->cols() != table_->cols())
+        throw std::invalid_argument("a view moves only to a table of the same shape");
+    TableView v = *this;
+    v.table_ = std::move(table);
+    return v;
+}
+
+std::size_t TableView::rows() const { return rows_ ? rows_->size() : table_->rows(); }
+std::size_t TableView::cols() const { return columns_ ? columns_->size() : table_->cols(); }
+
+const std::string& TableView::name(std::size_t c) const { return names_ ? (*names_)[c] : table_->name(c); }
+
+std::vector<std::string> TableView::names() const { return names_ ? *names_ : table_->names(); }
+
+const Cell& TableView::at(std::size_t r, std::size_t c) const {
+    const Cell& v = table_->at(table_row(r), table_col(c));
+    if (blank_ && v.is_text() && v.text() == *blank_) return empty_text_cell();
+    return v;
+}
+
+void TableView::row_cells(std::size_t r, const Cell** out) const {
+    const std::size_t tr = table_row(r);
+    const std::size_t n = cols();
+    for (std::size_t c = 0; c < n; ++c) {
+        const Cell& v = table_->col(columns_ ? (*columns_)[c] : c)[tr];
+        out[c] = blank_ && v.is_text() && v.text() == *blank_ ? &empty_text_cell() : &v;
+    }
+}
+
+Table TableView::copy() const {
+    Table out;
+    for (std::size_t c = 0; c < cols(); ++c) {
+        Column col;
+        col.reserve(rows());
+        for (std::size_t r = 0; r < rows(); ++r) col.push_back(at(r, c));
+        out.insert_column(c, name(c), std::move(col));
+    }
+    const Table& t = *table_;
+    for (std::size_t l = 0; l < t.labels.levels.size(); ++l) {
+        Column level;
+        for (std::size_t r = 0; r < rows(); ++r) {
+            const std::size_t tr = table_row(r);
+            level.push_back(tr < t.labels.levels[l].size() ? t.labels.levels[l][tr] : Cell());
+        }
+        out.labels.levels.push_back(std::move(level));
+    }
+    out.labels.level_names = t.labels.level_names;
+    if (!t.column_groups.empty())
+        for (std::size_t c = 0; c < cols(); ++c) {
+            const std::size_t tc = table_col(c);
+            out.column_groups.push_back(tc < t.column_groups.size() ? t.column_groups[tc] : std::string());
+        }
+    return out;
+}
+
+ViewMap share_tables(DfMap&& dct_df) {
+    ViewMap out;
+    out.reserve(dct_df.size());
+    for (auto& [name, table] : dct_df)
+        out.emplace_back(std::move(name), TableView(std::make_shared<const Table>(std::move(table))));
+    dct_df.clear();
+    return out;
+}
 
 std::string big_dct_sheet_name(const std::string& key, std::size_t position, text::UniqueNames& taken) {
     std::string name = utf8_prefix(key, kSheetNameChars);
@@ -129,12 +279,82 @@ void highlight_rows(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width,
     }
 }
 
+namespace {
+
+void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view, bool write_index,
+                         bool header_when_empty, TextLengths* lengths) {
+    // Row labels and two-level names are laid out cell by cell.
+    if (write_index || !view.table().column_groups.empty()) {
+        write_table_to_sheet(wb, sheet, view.copy(), write_index, header_when_empty);
+        return;
+    }
+    if (view.rows() == 0 && !header_when_empty) return;
+    const std::size_t width = view.cols();
+    ColumnWidths widths(width);
+    for (std::size_t c = 0; c < width; ++c) {
+        Cell name(view.name(c));
+        widths.see(c, name);
+        sheet.set(0, c, std::move(name));
+    }
+    for (std::size_t c = 0; c < width; ++c) {
+        if (const auto* known = lengths ? lengths->column(view, view.table_col(c)) : nullptr) {
+            for (std::size_t r = 0; r < view.rows(); ++r) widths.see_length(c, (*known)[view.table_row(r)]);
+            continue;
+        }
+        for (std::size_t r = 0; r < view.rows(); ++r) widths.see(c, view.at(r, c));
+    }
+    widths.apply(sheet);
+    if (view.rows() > 0) sheet.set_rows(std::make_shared<ViewRows>(view), 1);
+    if (width == 0) return;
+    highlight_rows(wb, sheet, width,
+                   [](const std::string& a) { return a.find(kTotalsMark) != std::string::npos; });
+}
+
+}  // namespace
+
+void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view, bool write_index,
+                          bool header_when_empty) {
+    write_view_to_sheet(wb, sheet, view, write_index, header_when_empty, nullptr);
+}
+
 xlsx::Workbook write_df_to_excel(const DfMap& dct_df, bool write_index) {
+    return write_map(dct_df, write_index, false);
+}
+
+xlsx::Workbook write_df_to_excel(DfMap&& dct_df, bool write_index) {
+    return write_map(share_tables(std::move(dct_df)), write_index, false);
+}
+
+xlsx::Workbook write_df_to_excel(const ViewMap& dct_df, bool write_index) {
     return write_map(dct_df, write_index, false);
 }
 
 xlsx::Workbook write_df_big_dct_to_excel(const DfMap& dct_df, bool write_index) {
     return write_map(dct_df, write_index, true);
+}
+
+xlsx::Workbook write_df_big_dct_to_excel(DfMap&& dct_df, bool write_index) {
+    return write_map(share_tables(std::move(dct_df)), write_index, true);
+}
+
+xlsx::Workbook write_df_big_dct_to_excel(const ViewMap& dct_df, bool write_index) {
+    return write_map(dct_df, write_index, true);
+}
+
+xlsx::Workbook write_df_kontingent_to_excel(const DfMap& dct_df, bool write_index) {
+    xlsx::Workbook wb = write_map(dct_df, write_index, true);
+    for (std::size_t p = 0; p < dct_df.size(); ++p) {
+        xlsx::Sheet& sheet = wb.sheet_at(p);
+        sheet.set_column_width(0, 30);
+        for (std::size_t r = 1; r < sheet.row_count(); ++r) {
+            const xlsx::StyleId id = sheet.style_at(r, 0);
+            xlsx::CellStyle st = id >= 0 ? wb.style(id) : xlsx::CellStyle{};
+            st.halign = xlsx::HAlign::Left;
+            st.wrap = true;
+            sheet.set_style(r, 0, wb.add_style(st));
+        }
+    }
+    return wb;
 }
 
 xlsx::Workbook& del_sheet(xlsx::Workbook& wb, const std::vector<std::string>& lst_name_sheet) {

@@ -252,3 +252,66 @@ TEST(WriteDfToExcel, SavedWorkbookReadsBack) {
     EXPECT_EQ(book.value("Пусто", 1, 1), "ФИО");
     EXPECT_DOUBLE_EQ(book.width("Пусто", 1), 5);
 }
+
+// Views share their table: rows, columns and names chosen, a marker shown
+// empty; the sheets look as those of a table copied in, widths and totals
+// highlight included, whether one view or several show the table.
+TEST(WriteViews, SheetsAsOfCopiedTables) {
+    auto shared = std::make_shared<const Table>(make_table(
+        {"Класс", "ФИО", "Статус"}, {{Cell("5А"), Cell("Иванов"), Cell("Нет статуса")},
+                                     {Cell("Итого"), Cell("Петрова Анна"), Cell("да")},
+                                     {Cell("6Б"), Cell("Сидоров"), Cell("Нет статуса")}}));
+    TableView rows_2_0(shared, {2, 0});
+    rows_2_0.blank_text("Нет статуса");
+    TableView picked(shared);
+    picked.select_columns({2, 1}, {"Статус_Новое", "ФИО"});
+    EXPECT_EQ(picked.names(), (std::vector<std::string>{"Статус_Новое", "ФИО"}));
+    EXPECT_EQ(rows_2_0.at(0, 1).text(), "Сидоров");
+    EXPECT_EQ(rows_2_0.at(0, 2).text(), "");
+    EXPECT_EQ(rows_2_0.table_row(1), 0u);
+
+    // The same sheets from copies.
+    DfMap copies{{"Выбор", rows_2_0.copy()}, {"Все", TableView(shared).copy()}, {"Колонки", picked.copy()}};
+    ViewMap views{{"Выбор", rows_2_0}, {"Все", TableView(shared)}, {"Колонки", picked}};
+    auto from_copies = write_df_big_dct_to_excel(copies);
+    auto from_views = write_df_big_dct_to_excel(views);
+    ASSERT_EQ(from_views.sheet_names(), from_copies.sheet_names());
+    for (std::size_t s = 0; s < 3; ++s) {
+        const auto& a = from_copies.sheet_at(s);
+        const auto& b = from_views.sheet_at(s);
+        SCOPED_TRACE(a.name());
+        ASSERT_EQ(b.row_count(), a.row_count());
+        ASSERT_EQ(b.col_count(), a.col_count());
+        for (std::size_t r = 0; r < a.row_count(); ++r)
+            for (std::size_t c = 0; c < a.col_count(); ++c) {
+                EXPECT_EQ(text_at(b, r, c), text_at(a, r, c)) << r << ":" << c;
+                EXPECT_EQ(is_orange(from_views, b, r, c), is_orange(from_copies, a, r, c)) << r << ":" << c;
+            }
+        EXPECT_EQ(b.column_widths(), a.column_widths());
+    }
+    EXPECT_TRUE(is_orange(from_views, from_views.sheet_at(1), 2, 2));  // "Итого" in column A
+
+    // A view moves to a copy of its table; a table of another shape is refused.
+    auto marked = std::make_shared<const Table>(*shared);
+    EXPECT_EQ(&rows_2_0.over(marked).table(), marked.get());
+    EXPECT_THROW(rows_2_0.over(std::make_shared<const Table>(small_table())), std::invalid_argument);
+}
+
+// The contingent writer: the common look, column A 30 wide, every data row's
+// cell in column A left-aligned and wrapped, the header row untouched.
+TEST(WriteDfKontingent, ColumnAWideLeftAndWrapped) {
+    Table t = make_table({"Наименование показателя", "стр"},
+                         {{Cell(1), Cell(2)}, {Cell("Численность детей из неполных семей"), Cell("стр. 1")}});
+    auto wb = write_df_kontingent_to_excel({{"Справка 2", t}});
+    const auto& s = wb.sheet_at(0);
+    EXPECT_EQ(s.name(), "Справка_2");
+    EXPECT_EQ(s.column_width(0), 30.0);
+    EXPECT_EQ(s.column_width(1), 8.0);
+    EXPECT_LT(s.style_at(0, 0), 0);
+    for (std::size_t r : {1u, 2u}) {
+        ASSERT_GE(s.style_at(r, 0), 0) << r;
+        EXPECT_EQ(wb.style(s.style_at(r, 0)).halign, xlsx::HAlign::Left) << r;
+        EXPECT_TRUE(wb.style(s.style_at(r, 0)).wrap) << r;
+        EXPECT_LT(s.style_at(r, 1), 0) << r;
+    }
+}
