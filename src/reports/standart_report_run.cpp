@@ -14,7 +14,10 @@
 #include "platform/names/names.h"
 #include "platform/xlsx/xlsx_save_queue.h"
 #include "reports/processing_date.h"
+#include "reports/standart_report_kontingent.h"
+#include "reports/standart_report_soc.h"
 #include "reports/standart_report_svod.h"
+#include "support/support_functions_pers_data.h"
 #include "support/support_functions.h"
 
 namespace veltara::standart_report {
@@ -250,14 +253,15 @@ using sf::kNoStatus;
 bool is_text(const Cell& c, std::string_view v) { return c.is_text() && c.text() == v; }
 }  // namespace
 
-bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
-    if (auto c = reg.find("Файл")) reg.move_column(*c, 0);
-    if (auto c = reg.find("Класс_буква")) reg.move_column(*c, 1);
+bool prepare_pupil_table(Table& t, const DateTime& raw_date, const fs::path& folder, bool age_summary,
+                         MessageSink& sink) {
+    if (auto c = t.find("Файл")) t.move_column(*c, 0);
+    if (auto c = t.find("Класс_буква")) t.move_column(*c, 1);
 
     // Empty cells become the marker, date columns are read, the marker goes again.
-    for (std::size_t c = 0; c < reg.cols(); ++c) {
-        const bool date_col = is_date_column(reg.name(c));
-        for (auto& cell : reg.col(c)) {
+    for (std::size_t c = 0; c < t.cols(); ++c) {
+        const bool date_col = is_date_column(t.name(c));
+        for (auto& cell : t.col(c)) {
             if (cell.empty_or_missing() || is_text(cell, kNoStatus)) {
                 cell = date_col ? Cell() : Cell(std::string());
                 continue;
@@ -269,13 +273,13 @@ bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
         }
     }
 
-    if (reg.has("СНИЛС")) {
-        const auto& snils = reg.col("СНИЛС");
-        const auto& fio = reg.col("ФИО");
+    if (t.has("СНИЛС")) {
+        const auto& snils = t.col("СНИЛС");
+        const auto& fio = t.col("ФИО");
         Column dash, plain;
-        dash.reserve(reg.rows());
-        plain.reserve(reg.rows());
-        for (std::size_t r = 0; r < reg.rows(); ++r) {
+        dash.reserve(t.rows());
+        plain.reserve(t.rows());
+        for (std::size_t r = 0; r < t.rows(); ++r) {
             if (is_text(fio[r], kGroup)) {
                 dash.emplace_back(std::string());
                 plain.emplace_back(std::string());
@@ -285,67 +289,59 @@ bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
             dash.emplace_back(sf::convert_snils_dash(v));
             plain.emplace_back(sf::convert_snils_not_dash(v));
         }
-        reg.set_column("СНИЛС_дефис", std::move(dash));
-        reg.set_column("СНИЛС_без_дефиса", std::move(plain));
+        t.set_column("СНИЛС_дефис", std::move(dash));
+        t.set_column("СНИЛС_без_дефиса", std::move(plain));
     }
 
     PhaseTimer timer;
-    auto aged = processing_date::proccessing_date(Cell(in.raw_date), "Дата_рождения", std::move(reg),
-                                                  u8path(in.path_end_folder), 1, sink);
+    auto aged = processing_date::proccessing_date(Cell(raw_date), "Дата_рождения", std::move(t), folder,
+                                                  age_summary ? 1 : 0, sink);
     if (!aged) return false;
-    reg = std::move(*aged);
+    t = std::move(*aged);
     timer.mark("  age columns");
-    sf::declension_fio_by_case(reg);
+    sf::declension_fio_by_case(t);
     timer.mark("  name forms");
     return true;
 }
 
-namespace {
-
-// The spheres of the other events: the value of "Статус_Сфера_мероприятия",
-// the sheet of the register workbook and the table of "Сводка".
-struct Sphere {
-    const char* value;
-    const char* sheet;
-    Table SvodkaEvents::*table;
-};
-constexpr Sphere kSpheres[] = {
-    {"спортивное", "Спортивные мероприятия", &SvodkaEvents::sport},
-    {"творческое", "Творческие мероприятия", &SvodkaEvents::creative},
-    {"профориентационное", "Профориентационные мероприятия", &SvodkaEvents::career},
-    {"иное", "Иные мероприятия", &SvodkaEvents::other_sphere},
-};
-
-}  // namespace
-
-void split_spheres(const Table& other_events, SvodkaEvents& events) {
-    const auto c = other_events.find("Статус_Сфера_мероприятия");
-    if (!c) return;
-    const auto& col = other_events.col(*c);
-    for (const auto& s : kSpheres)
-        events.*s.table = other_events.filter_rows([&](std::size_t r) { return is_text(col[r], s.value); });
+bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
+    return prepare_pupil_table(reg, in.raw_date, u8path(in.path_end_folder), true, sink);
 }
 
-void write_register_workbook(Register& reg, const SvodkaEvents& spheres, const std::string& path_end_folder,
-                             const std::string& current_time) {
-    auto clear_marker = [](Table t) {
-        for (std::size_t c = 0; c < t.cols(); ++c)
-            for (auto& cell : t.col(c))
-                if (is_text(cell, kNoStatus)) cell = Cell(std::string());
-        return t;
-    };
-    // The register, the largest table of the run, is lent to the map rather
-    // than copied, and taken back once the workbook holds its cells.
-    sf::DfMap m;
-    m.emplace_back("Общий список", std::move(reg.pupils));
-    m.emplace_back("Образовательные мероприятия", clear_marker(reg.educ_events));
-    m.emplace_back("Все остальные мероприятия", clear_marker(reg.other_events));
-    for (const auto& s : kSpheres) m.emplace_back(s.sheet, clear_marker(spheres.*s.table));
+void write_register_workbook(const std::shared_ptr<const Table>& reg, const EventOutputs& events,
+                             const std::string& path_end_folder, const std::string& current_time) {
+    const auto no_rows = std::make_shared<const Table>();
+    auto written = [](TableView v) { return v.blank_text(kNoStatus); };
+    sf::ViewMap m;
+    m.emplace_back("Общий список", TableView(reg));
+    m.emplace_back("Образовательные мероприятия", events.educ ? written(events.educ->final_list()) : TableView(no_rows));
+    m.emplace_back("Все остальные мероприятия", TableView(events.other ? events.other : no_rows));
+    for (std::size_t i = 0; i < spheres().size(); ++i) {
+        const bool has = i < events.spheres.size() && events.spheres[i];
+        m.emplace_back(spheres()[i].sheet, has ? written(events.spheres[i]->final_list()) : TableView(no_rows));
+    }
     auto wb = sf::write_df_to_excel(m, false);
-    reg.pupils = std::move(m.front().second);
-    m.clear();
     sf::del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
     xlsx::save_or_queue(std::move(wb), u8path(path_end_folder) / u8path("Общий файл от " + current_time + ".xlsx"));
+}
+
+SvodkaEvents svodka_events(EventOutputs& events) {
+    SvodkaEvents out;
+    if (events.educ) out.educ = std::move(events.educ->summary_rows);
+    if (events.other) {
+        // The whole list as prepared: its status columns and the participants.
+        const Table& other = *events.other;
+        std::vector<std::string> cols;
+        for (const auto& n : other.names())
+            if (n.find("Статус_") != std::string::npos || n == "Наименование_мероприятия" || n == "Количество_участников")
+                cols.push_back(n);
+        out.other = other.select(cols);
+    }
+    Table SvodkaEvents::*const sphere_tables[] = {&SvodkaEvents::sport, &SvodkaEvents::creative,
+                                                  &SvodkaEvents::career, &SvodkaEvents::other_sphere};
+    for (std::size_t i = 0; i < events.spheres.size() && i < std::size(sphere_tables); ++i)
+        if (events.spheres[i]) out.*sphere_tables[i] = events.spheres[i]->final_status_table();
+    return out;
 }
 
 void mark_empty_cells(Table& reg) {
@@ -376,50 +372,54 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
         throw NotGoodSheet("no pupil rows");
     }
 
-    if (reg.educ_events.empty())
-        errors.add(Cell(), Cell(), "Не найдено ни одного заполненного листа Образовательные мероприятия.", Cell());
-    if (reg.other_events.empty())
-        errors.add(Cell(), Cell(), "Не найдено ни одного заполненного листа Прочие мероприятия.", Cell());
-
-    // The event reports (participant lists and event summaries) take their
-    // place here, before the register is prepared.
-
-    if (!prepare_register(reg.pupils, in, sink)) return;  // the age step showed its own message
-    timer.mark("register preparation");
-
     // Workbooks are saved on two worker threads while the next ones are built.
     xlsx::SaveQueue saves(2);
     xlsx::SaveScope save_scope(saves);
-
     const fs::path out = u8path(in.path_end_folder);
+
+    EventOutputs events;
+    if (!write_event_reports(reg, ref, in, current_time, errors, events, sink)) return;  // the age step showed its message
+    timer.mark("event reports");
+
+    if (!prepare_register(reg.pupils, in, sink)) return;
+    timer.mark("register preparation");
+
     write_counting_summaries(reg.pupils, out, current_time);
     timer.mark("counting summaries");
 
     // The ЕГИССО files from the register take their place here.
 
-    ListOutputs lists = write_list_summaries(reg.pupils, out, current_time);
-    // The list sheets are the largest tables of the run; nothing after this
-    // step reads them until the social and contingent reports take them.
-    lists.list_sheets = DfMap();
+    convert_list_columns(reg.pupils);
+    // From here on the register as written is shared by the outputs that show its rows.
+    const auto written = std::make_shared<const Table>(std::move(reg.pupils));
+    ListOutputs lists = write_list_summaries(written, out, current_time);
     timer.mark("list summaries");
 
-    SvodkaEvents events;
-    split_spheres(reg.other_events, events);
-    write_register_workbook(reg, events, in.path_end_folder, current_time);
+    write_register_workbook(written, events, in.path_end_folder, current_time);
     write_error_workbook(errors, in.path_end_folder, current_time);
     timer.mark("register and error workbooks");
-    mark_empty_cells(reg.pupils);
 
-    // The personal-data check, the social report and the contingent report
-    // take their places here, each on a copy of the register.
+    auto marked = std::make_shared<Table>(*written);
+    mark_empty_cells(*marked);
+    const std::shared_ptr<const Table> df = marked;
+    sf::check_error_in_pers_data(*df, out, current_time);
+    timer.mark("personal-data check");
+    // The list sheets show the same rows of the marked copy, so that every data
+    // sheet of a workbook reads one table.
+    ViewMap list_sheets;
+    for (const auto& [name, view] : lists.list_sheets) list_sheets.emplace_back(name, view.over(df));
+    lists.list_sheets.clear();
+    create_soc_report(df, soc_report_slices(), out, lists.summaries, list_sheets);
+    timer.mark("social report");
+    create_report_contingent(df, out, citizenship_sheets(list_sheets));
+    timer.mark("contingent report");
 
-    write_status_summaries(reg.pupils, out, current_time);
+    write_status_summaries(*df, out, current_time);
     timer.mark("status summaries");
-
-    events.other = std::move(reg.other_events);  // nothing after "Сводка" reads the event lists
-    write_svodka(reg.pupils, reg.number_of_classes, in.checkbox_expelled, lists.items, events, out, current_time);
+    write_svodka(*df, reg.number_of_classes, in.checkbox_expelled, lists.items, svodka_events(events), out,
+                 current_time);
     timer.mark("Сводка");
-    write_column_summary(reg.pupils, out, current_time);
+    write_column_summary(*df, out, current_time);
     timer.mark("per-column summary");
     saves.wait();
     timer.mark("waiting for the last saves");

@@ -118,13 +118,24 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
         EXPECT_EQ(sink.messages.back().text, "Данные успешно обработаны");
         EXPECT_FALSE(sink.has_error());
         EXPECT_EQ(test::read_bytes(data / u8path("5А.xlsx")), input_before);
-
-        EXPECT_EQ(names_in(out), (std::set<std::string>{
-                                     "Общий файл от", "Ошибки в файлах от", "Свод по возрастам от", "Сводка от",
-                                     "Свод по каждой колонке таблицы от", "Своды по колонкам Подсчетов/",
-                                     "Своды по колонкам Списков/", "Своды по колонкам Статусов/"}));
         const std::set<std::string> five{"Свод по классам", "Свод по номерам классов", "Свод по возрастам",
                                          "Свод по годам рождения", "Свод по полам"};
+
+        EXPECT_EQ(names_in(out),
+                  (std::set<std::string>{
+                      "Общий файл от", "Ошибки в файлах от", "Свод по возрастам от", "Сводка от",
+                      "Свод по каждой колонке таблицы от", "Своды по колонкам Подсчетов/", "Своды по колонкам Списков/",
+                      "Своды по колонкам Статусов/", "Ошибки в персональных данных от", "Соцпаспорт стандарт Тальвик",
+                      "Данные для соцпаспорта", "Контингент стандарт Тальвик", "Данные для отчета по контингенту",
+                      "Образовательные мероприятия/", "Прочие мероприятия/"}));
+        // Only the spheres with rows get a sub-folder: the creative event's pupil is dropped with variant 0.
+        std::set<std::string> spheres{"Общее/", "Спорт/"};
+        if (c.variant != 0) spheres.insert("Творчество/");
+        EXPECT_EQ(names_in(out / u8path("Прочие мероприятия")), spheres);
+        auto event_set = five;
+        event_set.insert({"Свод по мероприятиям", "Список участников"});
+        EXPECT_EQ(names_in(out / u8path("Образовательные мероприятия")), event_set);
+        EXPECT_EQ(names_in(out / u8path("Прочие мероприятия") / u8path("Спорт")), event_set);
         EXPECT_EQ(names_in(out / u8path("Своды по колонкам Статусов")), five);
         auto lists = five;
         lists.insert("Данные по сводам Списков");
@@ -174,8 +185,23 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
         EXPECT_EQ(not_found, c.variant == 0);
 
         xlsx::Reader svodka(out / u8path(with_prefix(out, "Сводка от ")));
-        ASSERT_FALSE(svodka.sheet_names().empty());
-        EXPECT_EQ(svodka.sheet_names()[0], "Основные данные");
+        std::vector<std::string> svodka_sheets = {"Основные данные", "Образовательные мероприятия",
+                                                  "Все, кроме образовательных", "Спортивные мероприятия"};
+        if (c.variant != 0) svodka_sheets.push_back("Творческие мероприятия");
+        EXPECT_EQ(svodka.sheet_names(), svodka_sheets);
+        // The group row counts its 25 participants; its class came from the class values.
+        Table sport = svodka.read_table("Спортивные мероприятия");
+        bool class_row = false;
+        for (std::size_t r = 0; r < sport.rows(); ++r)
+            if (sport.at(r, 0).to_text() == "5 А" && sport.at(r, 1).to_text() == "25") class_row = true;
+        EXPECT_TRUE(class_row);
+
+        // The personal-data workbook lists the pupils with faults (none of them has a passport
+        // or a certificate), the register workbook's educational sheet is in its final form.
+        xlsx::Reader pers(out / u8path(with_prefix(out, "Ошибки в персональных данных от ")));
+        EXPECT_EQ(pers.sheet_names().front(), "Общий список ошибок");
+        EXPECT_EQ(pers.read_table("Общий список ошибок").rows(), c.pupils.size());
+        EXPECT_TRUE(reg_book.read_table("Образовательные мероприятия").has("Статус_Наименование_мероприятия"));
         Table main = svodka.read_table("Основные данные");
         ASSERT_GE(main.rows(), 2u);
         EXPECT_EQ(main.at(0, 0).to_text(), "Количество классов");
@@ -196,7 +222,8 @@ TEST(StandartReportRun, OutputsOpenInLibreOffice) {
     RecordingSink sink;
     create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), CountingVariant::All, DateTime{2024, 9, 1},
                            sink);
-    for (const char* prefix : {"Общий файл от ", "Сводка от ", "Ошибки в файлах от "}) {
+    for (const char* prefix : {"Общий файл от ", "Сводка от ", "Ошибки в файлах от ", "Контингент стандарт Тальвик ",
+                               "Данные для соцпаспорта "}) {
         SCOPED_TRACE(prefix);
         auto csv = test::soffice_convert(out / u8path(with_prefix(out, prefix)), "csv", dir.path());
         EXPECT_FALSE(csv.empty());

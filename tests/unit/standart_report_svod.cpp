@@ -117,6 +117,12 @@ TEST(SvodCounting, FolderOnlyWithCountingColumnsAndStatsPerSlice) {
     EXPECT_EQ(texts(ages.col(0)), (V{"11", "17", "Ошибочное значение!!!"}));
 }
 
+// The register as the list step takes it: list columns as text, shared.
+std::shared_ptr<const Table> shared_register(Table df) {
+    convert_list_columns(df);
+    return std::make_shared<const Table>(std::move(df));
+}
+
 TEST(SvodList, ItemsSplitTrimmedAndCountedEachTime) {
     struct Case {
         Cell cell;
@@ -135,7 +141,7 @@ TEST(SvodList, ItemsSplitTrimmedAndCountedEachTime) {
 TEST(SvodList, ItemsSheetsAndSlices) {
     TempDir dir;
     Table df = school();
-    ListOutputs out = write_list_summaries(df, dir.path(), kTime);
+    ListOutputs out = write_list_summaries(shared_register(df), dir.path(), kTime);
 
     const auto& li = out.items.at("Список_Внеурочная_деятельность");
     EXPECT_EQ(li.items, (V{"Бас", "Баскетбол", "Футбол", "Шахматы"}));
@@ -180,7 +186,7 @@ TEST(SvodList, ListSheetsSplitIntoNumberedWorkbooksFrom252) {
         Table df({"Класс_буква", "ФИО", "Список_Кружки"});
         for (std::size_t i = 0; i < std::max<std::size_t>(c.sheets, 1); ++i)
             df.add_row({Cell("5 А"), Cell("Ученик"), Cell(c.sheets ? "кружок " + std::to_string(1000 + i) : "")});
-        write_list_summaries(df, dir.path(), kTime);
+        write_list_summaries(shared_register(df), dir.path(), kTime);
 
         const fs::path folder = dir.path() / u8path(kListFolder);
         V data_files;
