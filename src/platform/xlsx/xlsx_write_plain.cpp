@@ -377,6 +377,7 @@ private:
     // The row source's data, when it has one, and the current row's start in it.
     const RowSource* source_ = nullptr;
     std::vector<std::uint32_t>* origin_slots_ = nullptr;
+    std::vector<std::size_t> origin_cols_;
     std::size_t origin_row_base_ = 0;
     std::vector<Sheet::CellRef> cells_;
     std::string cut_;
@@ -392,14 +393,17 @@ private:
 
     // The stored position of a text from the row source known already, as a slot.
     std::uint32_t* origin_slot(const Sheet::CellRef& c) {
-        if (!origin_slots_ || !c.from_source) return nullptr;
-        const std::size_t at = origin_row_base_ + source_->origin_col(c.col);
+        if (!origin_slots_ || !c.from_source || c.col >= origin_cols_.size()) return nullptr;
+        const std::size_t at = origin_row_base_ + origin_cols_[c.col];
         return at < origin_slots_->size() ? &(*origin_slots_)[at] : nullptr;
     }
 
     void head(ByteBuffer& out) {
         source_ = sheet_.row_source();
-        if (source_ && source_->origin()) origin_slots_ = &origins_.slots(*source_);
+        if (source_ && source_->origin()) {
+            origin_slots_ = &origins_.slots(*source_);
+            for (std::size_t c = 0; c < source_->cols(); ++c) origin_cols_.push_back(source_->origin_col(c));
+        }
         std::string h = kXmlHead;
         h += "<worksheet xmlns=\"";
         h += kMainNs;
@@ -482,7 +486,7 @@ private:
 
     void text_cell(const Sheet::CellRef& c, const std::string& text, ByteBuffer& out) {
         if (text.empty()) return blank(c, c.style, out);
-        if (excel_text(text, cut_) != text.c_str()) {
+        if (text.size() > kMaxTextChars && excel_text(text, cut_) != text.c_str()) {
             ++truncated_;
             return shared_text(c, c.style, strings_.add_owned(cut_), out);
         }

@@ -255,6 +255,12 @@ void Sheet::row_cells(std::size_t row, std::vector<CellRef>& out) const {
     thread_local std::vector<const Cell*> source_cells;
     source_cells.resize(n);
     source_->row_cells(row - source_row_, source_cells.data());
+    if (set.empty()) {
+        // The usual row: the source's cells alone.
+        for (std::size_t c = 0; c < n; ++c)
+            if (!source_cells[c]->missing()) out.push_back(CellRef{c, source_cells[c], -1, true});
+        return;
+    }
     auto it = set.begin();
     for (std::size_t c = 0; c < n; ++c) {
         for (; it != set.end() && it->col < c; ++it) out.push_back(CellRef{it->col, &it->value, it->style});
