@@ -88,8 +88,9 @@ Table summary_rows_of(Table source, const std::vector<std::string>& lst_status) 
 
 }  // namespace
 
-bool prepare_event_list(Table& df, const DateTime& raw_date, const fs::path& end_folder, MessageSink& sink) {
-    if (!prepare_pupil_table(df, raw_date, end_folder, false, sink)) return false;
+bool prepare_event_list(Table& df, const DateTime& raw_date, const fs::path& end_folder, MessageSink& sink,
+                        sf::NameForms* known) {
+    if (!prepare_pupil_table(df, raw_date, end_folder, false, sink, known)) return false;
     if (auto c = df.find(kParticipants))
         for (auto& cell : df.col(*c)) {
             // A number of participants below 0 counts as none.
@@ -150,8 +151,8 @@ EventReport report_on_event_list(const TableView& list, const fs::path& folder, 
 std::optional<EventReport> create_educ_event_report(Table df, const fs::path& end_folder, const DateTime& raw_date,
                                                     const std::string& current_time,
                                                     const std::vector<std::string>& lst_cols_educ_event,
-                                                    MessageSink& sink) {
-    if (!prepare_event_list(df, raw_date, end_folder, sink)) return std::nullopt;
+                                                    MessageSink& sink, sf::NameForms* known) {
+    if (!prepare_event_list(df, raw_date, end_folder, sink, known)) return std::nullopt;
     auto prepared = std::make_shared<const Table>(std::move(df));
     return report_on_event_list(TableView(prepared), end_folder / u8path(kEducEventFolder), current_time,
                                 lst_cols_educ_event);
@@ -185,13 +186,13 @@ std::vector<std::size_t> sphere_rows(const Table& list, const std::string& value
 }
 
 bool write_event_reports(Register& reg, const Reference& ref, const RunInput& in, const std::string& current_time,
-                         ErrorTable& errors, EventOutputs& out, MessageSink& sink) {
+                         ErrorTable& errors, EventOutputs& out, MessageSink& sink, sf::NameForms* known) {
     const fs::path end = u8path(in.path_end_folder);
     if (reg.educ_events.empty()) {
         errors.add(Cell(), Cell(), "Не найдено ни одного заполненного листа Образовательные мероприятия.", Cell());
     } else {
         out.educ = create_educ_event_report(std::move(reg.educ_events), end, in.raw_date, current_time,
-                                            ref.educ_status, sink);
+                                            ref.educ_status, sink, known);
         reg.educ_events = Table();
         if (!out.educ) return false;
     }
@@ -202,7 +203,7 @@ bool write_event_reports(Register& reg, const Reference& ref, const RunInput& in
     }
     Table other = std::move(reg.other_events);
     reg.other_events = Table();
-    if (!prepare_event_list(other, in.raw_date, end, sink)) return false;
+    if (!prepare_event_list(other, in.raw_date, end, sink, known)) return false;
     out.other = std::make_shared<const Table>(std::move(other));
     create_other_event_report(TableView(out.other), end, current_time, ref.other_status, "Общее");
     for (const auto& s : spheres()) {

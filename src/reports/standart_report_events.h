@@ -20,6 +20,7 @@
 #include "core/cell.h"
 #include "core/messages.h"
 #include "core/table.h"
+#include "support/support_functions_names.h"
 #include "support/support_functions_write.h"
 
 namespace veltara::standart_report {
@@ -41,7 +42,9 @@ inline constexpr const char* kOtherEventFolder = "Прочие мероприя�
 // name forms, "Количество_участников" as whole numbers (0 where the value is
 // none, or below 0), the "Подсчет_" columns as numbers. False when the age
 // step failed; it has shown its own message.
-bool prepare_event_list(Table& df, const DateTime& raw_date, const fs::path& end_folder, MessageSink& sink);
+// `known`: name forms made for earlier tables of the run, and gaining this one's.
+bool prepare_event_list(Table& df, const DateTime& raw_date, const fs::path& end_folder, MessageSink& sink,
+                        support_functions::NameForms* known = nullptr);
 
 // What the report on one prepared list leaves for the run.
 struct EventReport {
@@ -75,7 +78,7 @@ EventReport report_on_event_list(const TableView& list, const fs::path& folder, 
 std::optional<EventReport> create_educ_event_report(Table df, const fs::path& end_folder, const DateTime& raw_date,
                                                     const std::string& current_time,
                                                     const std::vector<std::string>& lst_cols_educ_event,
-                                                    MessageSink& sink);
+                                                    MessageSink& sink, support_functions::NameForms* known = nullptr);
 
 // B for one type of the other events, into "Прочие мероприятия/{type_report}";
 // `df`: the rows of that type of the prepared list.
@@ -106,6 +109,7 @@ struct EventOutputs {
 // rows, the reports of every type with rows). The event lists of `reg` are
 // taken. False when the age step failed.
 bool write_event_reports(Register& reg, const Reference& ref, const RunInput& in, const std::string& current_time,
-                         ErrorTable& errors, EventOutputs& out, MessageSink& sink);
+                         ErrorTable& errors, EventOutputs& out, MessageSink& sink,
+                         support_functions::NameForms* known = nullptr);
 
 }  // namespace veltara::standart_report

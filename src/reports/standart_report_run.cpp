@@ -254,7 +254,7 @@ bool is_text(const Cell& c, std::string_view v) { return c.is_text() && c.text()
 }  // namespace
 
 bool prepare_pupil_table(Table& t, const DateTime& raw_date, const fs::path& folder, bool age_summary,
-                         MessageSink& sink) {
+                         MessageSink& sink, sf::NameForms* known) {
     if (auto c = t.find("Файл")) t.move_column(*c, 0);
     if (auto c = t.find("Класс_буква")) t.move_column(*c, 1);
 
@@ -299,13 +299,13 @@ bool prepare_pupil_table(Table& t, const DateTime& raw_date, const fs::path& fol
     if (!aged) return false;
     t = std::move(*aged);
     timer.mark("  age columns");
-    sf::declension_fio_by_case(t);
+    sf::declension_fio_by_case(t, known);
     timer.mark("  name forms");
     return true;
 }
 
-bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
-    return prepare_pupil_table(reg, in.raw_date, u8path(in.path_end_folder), true, sink);
+bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink, sf::NameForms* known) {
+    return prepare_pupil_table(reg, in.raw_date, u8path(in.path_end_folder), true, sink, known);
 }
 
 void write_register_workbook(const std::shared_ptr<const Table>& reg, const EventOutputs& events,
@@ -377,11 +377,14 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     xlsx::SaveScope save_scope(saves);
     const fs::path out = u8path(in.path_end_folder);
 
+    // Pupils of the event lists and of the register are declined once.
+    sf::NameForms name_forms;
     EventOutputs events;
-    if (!write_event_reports(reg, ref, in, current_time, errors, events, sink)) return;  // the age step showed its message
+    if (!write_event_reports(reg, ref, in, current_time, errors, events, sink, &name_forms))
+        return;  // the age step showed its message
     timer.mark("event reports");
 
-    if (!prepare_register(reg.pupils, in, sink)) return;
+    if (!prepare_register(reg.pupils, in, sink, &name_forms)) return;
     timer.mark("register preparation");
 
     write_counting_summaries(reg.pupils, out, current_time);

@@ -110,10 +110,12 @@ bool is_date_column(const std::string& name);
 // text, the two СНИЛС forms (the empty text in group rows), the age columns
 // (with the age summary workbook when `age_summary`) and the name forms. False
 // when the age step failed and showed its own message.
+// `known`: name forms made for earlier tables of the run, and gaining this one's.
 bool prepare_pupil_table(Table& t, const DateTime& raw_date, const fs::path& folder, bool age_summary,
-                         MessageSink& sink);
+                         MessageSink& sink, support_functions::NameForms* known = nullptr);
 // Register preparation: prepare_pupil_table with the age summary workbook.
-bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink);
+bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink,
+                      support_functions::NameForms* known = nullptr);
 // "Общий файл от {current_time}.xlsx": the register as "Общий список", then
 // the event sheets (the educational list in its final form, the other-event
 // list as prepared, the spheres in their final form), "Нет статуса" written
