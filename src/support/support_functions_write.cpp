@@ -19,13 +19,25 @@ constexpr const char* kTotalsMark = "Итого";
 constexpr std::size_t kSheetNameChars = 20;
 
 // The cells of a view, read when the workbook is saved.
+const Cell& empty_text_cell();
+
 class ViewRows : public xlsx::RowSource {
 public:
-    explicit ViewRows(TableView view) : view_(std::move(view)) {}
+    explicit ViewRows(TableView view) : view_(std::move(view)) {
+        // The columns shown, looked up once.
+        for (std::size_t c = 0; c < view_.cols(); ++c) columns_.push_back(&view_.table().col(view_.table_col(c)));
+    }
     std::size_t rows() const override { return view_.rows(); }
     std::size_t cols() const override { return view_.cols(); }
     const Cell& at(std::size_t row, std::size_t col) const override { return view_.at(row, col); }
-    void row_cells(std::size_t row, const Cell** out) const override { view_.row_cells(row, out); }
+    void row_cells(std::size_t row, const Cell** out) const override {
+        const std::size_t tr = view_.table_row(row);
+        const std::string* blank = view_.blanked() ? &*view_.blanked() : nullptr;
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const Cell& v = (*columns_[c])[tr];
+            out[c] = blank && v.is_text() && v.text() == *blank ? &empty_text_cell() : &v;
+        }
+    }
     // A view shows its table's cells, or the empty text.
     const void* origin() const override { return &view_.table(); }
     std::size_t origin_rows() const override { return view_.table().rows(); }
@@ -35,6 +47,7 @@ public:
 
 private:
     TableView view_;
+    std::vector<const Column*> columns_;
 };
 
 const Cell& empty_text_cell() {
@@ -136,15 +149,6 @@ const Cell& TableView::at(std::size_t r, std::size_t c) const {
     const Cell& v = table_->at(table_row(r), table_col(c));
     if (blank_ && v.is_text() && v.text() == *blank_) return empty_text_cell();
     return v;
-}
-
-void TableView::row_cells(std::size_t r, const Cell** out) const {
-    const std::size_t tr = table_row(r);
-    const std::size_t n = cols();
-    for (std::size_t c = 0; c < n; ++c) {
-        const Cell& v = table_->col(columns_ ? (*columns_)[c] : c)[tr];
-        out[c] = blank_ && v.is_text() && v.text() == *blank_ ? &empty_text_cell() : &v;
-    }
 }
 
 Table TableView::copy() const {

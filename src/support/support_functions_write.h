@@ -59,8 +59,6 @@ public:
     std::size_t table_row(std::size_t r) const { return rows_ ? (*rows_)[r] : r; }
     std::size_t table_col(std::size_t c) const { return columns_ ? (*columns_)[c] : c; }
     const Cell& at(std::size_t r, std::size_t c) const;
-    // Every cell of row r, one per column, into `out` (cols() long).
-    void row_cells(std::size_t r, const Cell** out) const;
     const Table& table() const { return *table_; }
     const std::shared_ptr<const Table>& shared() const { return table_; }
     const std::optional<std::string>& blanked() const { return blank_; }
