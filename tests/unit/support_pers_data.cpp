@@ -159,7 +159,9 @@ TEST(PersData, WorkbookOfFaultyPupilsAndColumns) {
         EXPECT_EQ(reader.sheet_names(), c.sheets);
         Table all = reader.read_table("Общий список ошибок");
         EXPECT_EQ(all.rows(), c.rows);
-        if (c.rows) EXPECT_EQ(all.names(), c.columns);
+        if (c.rows) {
+            EXPECT_EQ(all.names(), c.columns);
+        }
         for (std::size_t s = 1; s < c.sheets.size(); ++s) {
             Table one = reader.read_table(c.sheets[s]);
             EXPECT_EQ(one.names(), (std::vector<std::string>{"Файл", "Класс_буква", "ФИО", c.sheets[s]}));

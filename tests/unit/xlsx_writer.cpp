@@ -461,8 +461,9 @@ TEST(XlsxWorkbookSave, RowSourcesOnBothPaths) {
             for (std::size_t r = 0; r < 600; ++r) {
                 const std::string want = r == 4 ? "заменено" : rows[r][1].text();
                 // libxlsxwriter leaves a typed "_x0041_" as it is, so readers decode it.
-                if (plain || r % tricky_texts().size() != 0)
+                if (plain || r % tricky_texts().size() != 0) {
                     ASSERT_EQ(t.at(r, 0).to_text(), rows[r][0].text()) << name << " " << r;
+                }
                 ASSERT_EQ(t.at(r, 1).to_text(), want) << name << " " << r;
                 ASSERT_EQ(t.at(r, 3), Cell(static_cast<int>(r))) << name << " " << r;
                 ASSERT_TRUE(t.at(r, 4).is_date()) << name << " " << r;
@@ -473,7 +474,9 @@ TEST(XlsxWorkbookSave, RowSourcesOnBothPaths) {
         ASSERT_TRUE(book.ok) << book.error;
         // openpyxl shows control characters (libxlsxwriter: the carriage return too) in Excel's escaped form.
         for (std::size_t k = plain ? 0 : 3; k < tricky_texts().size(); ++k)
-            if (k != 1) EXPECT_EQ(book.value("Снова", static_cast<int>(k) + 2, 1), tricky_texts()[k]) << k;
+            if (k != 1) {
+                EXPECT_EQ(book.value("Снова", static_cast<int>(k) + 2, 1), tricky_texts()[k]) << k;
+            }
         EXPECT_EQ(book.value("Снова", 3, 2), "Ученик 1");
         EXPECT_EQ(book.cell("Все", 7, 1)->fill_rgb, "FFFFA500");
         EXPECT_EQ(book.cell("Все", 7, 3)->fill_rgb, "FFFFA500");
