@@ -69,20 +69,6 @@ private:
     }
 };
 
-template <class Pick>
-std::vector<std::size_t> rows_where(const std::vector<std::size_t>& from, Pick&& pick) {
-    std::vector<std::size_t> out;
-    for (auto r : from)
-        if (pick(r)) out.push_back(r);
-    return out;
-}
-
-std::vector<std::size_t> all_rows(std::size_t n) {
-    std::vector<std::size_t> out(n);
-    for (std::size_t r = 0; r < n; ++r) out[r] = r;
-    return out;
-}
-
 // The register rows of a citizenship sheet, in its order.
 std::vector<std::size_t> rows_of(const TableView& v) {
     std::vector<std::size_t> out;

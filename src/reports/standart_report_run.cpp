@@ -350,6 +350,14 @@ void mark_empty_cells(Table& reg) {
             if (cell.is_text() && cell.text().empty()) cell = Cell(kNoStatus);
 }
 
+MarkedRegister mark_register(const Table& written, const ViewMap& list_sheets) {
+    auto marked = std::make_shared<Table>(written);
+    mark_empty_cells(*marked);
+    MarkedRegister out{std::move(marked), {}};
+    for (const auto& [name, view] : list_sheets) out.list_sheets.emplace_back(name, view.over(out.df));
+    return out;
+}
+
 void run_standart_report(const RunInput& in, MessageSink& sink) {
     PhaseTimer timer;
     const Reference ref = check_reference(in.etalon_file);
@@ -402,19 +410,16 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     write_error_workbook(errors, in.path_end_folder, current_time);
     timer.mark("register and error workbooks");
 
-    auto marked = std::make_shared<Table>(*written);
-    mark_empty_cells(*marked);
-    const std::shared_ptr<const Table> df = marked;
+    // The list sheets show the rows of the marked copy, so that every data
+    // sheet of a workbook reads one table.
+    const MarkedRegister marked = mark_register(*written, lists.list_sheets);
+    lists.list_sheets.clear();
+    const std::shared_ptr<const Table>& df = marked.df;
     sf::check_error_in_pers_data(*df, out, current_time);
     timer.mark("personal-data check");
-    // The list sheets show the same rows of the marked copy, so that every data
-    // sheet of a workbook reads one table.
-    ViewMap list_sheets;
-    for (const auto& [name, view] : lists.list_sheets) list_sheets.emplace_back(name, view.over(df));
-    lists.list_sheets.clear();
-    create_soc_report(df, soc_report_slices(), out, lists.summaries, list_sheets);
+    create_soc_report(df, soc_report_slices(), out, lists.summaries, marked.list_sheets);
     timer.mark("social report");
-    create_report_contingent(df, out, citizenship_sheets(list_sheets));
+    create_report_contingent(df, out, citizenship_sheets(marked.list_sheets));
     timer.mark("contingent report");
 
     write_status_summaries(*df, out, current_time);

@@ -20,15 +20,6 @@ namespace {
 constexpr const char* kActivities = "Список_Внеурочная_деятельность";
 constexpr const char* kSummer = "Список_Летняя_занятость";
 
-// The rows for which `pick` holds.
-template <class Pick>
-std::vector<std::size_t> rows_where(std::size_t n, Pick&& pick) {
-    std::vector<std::size_t> out;
-    for (std::size_t r = 0; r < n; ++r)
-        if (pick(r)) out.push_back(r);
-    return out;
-}
-
 // The count columns of one slice, keyed by the slice value's text.
 using Counts = std::unordered_map<std::string, double>;
 
@@ -125,8 +116,14 @@ bool TextColumn::holds(std::size_t row, std::string_view part) const {
     return text(row).find(part) != std::string_view::npos;
 }
 
+std::vector<std::size_t> all_rows(std::size_t n) {
+    std::vector<std::size_t> out(n);
+    for (std::size_t r = 0; r < n; ++r) out[r] = r;
+    return out;
+}
+
 std::vector<SocCategory> soc_categories(const Table& df) {
-    const std::size_t n = df.rows();
+    const std::vector<std::size_t> every = all_rows(df.rows());
     const TextColumn meal(df, "Статус_Льгота_Питание"), father(df, "Статус_Сфера_деятельности_отца"),
         mother(df, "Статус_Сфера _деятельности_матери"), guardian(df, "Статус_Сфера_деятельности_опекуна"),
         account(df, "Статус_Учёт"), activities(df, kActivities), poor(df, "Статус_Малоимущая"),
@@ -139,7 +136,7 @@ std::vector<SocCategory> soc_categories(const Table& df) {
 
     std::vector<SocCategory> out;
     auto add = [&](const char* column, const char* sheet, auto pick) {
-        out.push_back(SocCategory{column, sheet, rows_where(n, pick)});
+        out.push_back(SocCategory{column, sheet, rows_where(every, pick)});
     };
     add("Кол-во детей", "Обучается", [](std::size_t) { return true; });
     add("Кол-во детей, охваченных горячим питанием в школе", "Льгота_питание",

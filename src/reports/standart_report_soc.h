@@ -44,6 +44,17 @@ private:
     mutable std::string scratch_;
 };
 
+// The rows of `from` for which `pick` holds, in their order.
+template <class Pick>
+std::vector<std::size_t> rows_where(const std::vector<std::size_t>& from, Pick&& pick) {
+    std::vector<std::size_t> out;
+    for (auto r : from)
+        if (pick(r)) out.push_back(r);
+    return out;
+}
+// 0, 1, ..., n - 1.
+std::vector<std::size_t> all_rows(std::size_t n);
+
 // The sixteen categories: report column, data sheet, and the register rows
 // they select.
 struct SocCategory {

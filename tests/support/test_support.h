@@ -38,6 +38,13 @@ void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets);
 void write_bytes(const fs::path& file, const std::string& bytes);
 std::string read_bytes(const fs::path& file);
 
+// The cells of a column as text (Cell::to_text).
+std::vector<std::string> texts(const std::vector<Cell>& col);
+// Names of the entries of a folder, sorted; none when it does not exist.
+std::vector<std::string> file_names(const fs::path& dir);
+// The first entry name of a folder that starts with `prefix` ("" when none).
+std::string file_with_prefix(const fs::path& dir, const std::string& prefix);
+
 // soffice on PATH (LibreOffice checks are skipped without it).
 bool have_soffice();
 // Converts a file with LibreOffice into `to` ("csv" gives UTF-8 CSV of the first

@@ -16,25 +16,12 @@
 using namespace veltara;
 using namespace veltara::standart_report;
 using veltara::test::TempDir;
+using veltara::test::texts;
 
 namespace {
 
 using V = std::vector<std::string>;
 const std::string kTime = "10_20_30";
-
-V texts(const Column& col) {
-    V out;
-    for (const auto& c : col) out.push_back(c.to_text());
-    return out;
-}
-
-V files_in(const fs::path& dir) {
-    V out;
-    if (!fs::exists(dir)) return out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(path_text(e.path().filename()));
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 struct Row {
     const char* fio;
@@ -96,7 +83,7 @@ TEST(EventPreparation, ColumnsParticipantsGroupRowsAndDates) {
     EXPECT_EQ(t.col("Текущий_возраст")[0], Cell(12));
     EXPECT_EQ(t.col("Текущий_возраст")[2], Cell(12));  // a date cell's text is still a date
     EXPECT_TRUE(t.has("Родительный_падеж"));
-    EXPECT_TRUE(files_in(dir.path()).empty());  // no age summary workbook for event lists
+    EXPECT_TRUE(test::file_names(dir.path()).empty());  // no age summary workbook for event lists
 }
 
 TEST(EventReport, ParticipantWorkbookSummariesFinalFormAndSummaryRows) {
@@ -111,7 +98,7 @@ TEST(EventReport, ParticipantWorkbookSummariesFinalFormAndSummaryRows) {
     auto report = create_educ_event_report(t, dir.path(), DateTime{2024, 9, 1}, kTime, kStatus, sink);
     ASSERT_TRUE(report);
     const fs::path folder = dir.path() / u8path("Образовательные мероприятия");
-    EXPECT_EQ(files_in(folder), (V{"Свод по возрастам 10_20_30.xlsx", "Свод по годам рождения 10_20_30.xlsx",
+    EXPECT_EQ(test::file_names(folder), (V{"Свод по возрастам 10_20_30.xlsx", "Свод по годам рождения 10_20_30.xlsx",
                                    "Свод по классам 10_20_30.xlsx", "Свод по мероприятиям 10_20_30.xlsx",
                                    "Свод по номерам классов 10_20_30.xlsx", "Свод по полам 10_20_30.xlsx",
                                    "Список участников 10_20_30.xlsx"}));
@@ -179,9 +166,9 @@ TEST(EventReport, RunWritesOnlySpheresWithRows) {
     ASSERT_EQ(errors.table.rows(), 1u);
     EXPECT_EQ(errors.table.at(0, 2), Cell("Не найдено ни одного заполненного листа Образовательные мероприятия."));
     EXPECT_FALSE(out.educ);
-    EXPECT_EQ(files_in(dir.path()), V{"Прочие мероприятия"});
+    EXPECT_EQ(test::file_names(dir.path()), V{"Прочие мероприятия"});
     // Spheres with rows only; odd spelling and empty spheres are in "Общее" alone.
-    EXPECT_EQ(files_in(dir.path() / u8path("Прочие мероприятия")), (V{"Иное", "Общее", "Спорт"}));
+    EXPECT_EQ(test::file_names(dir.path() / u8path("Прочие мероприятия")), (V{"Иное", "Общее", "Спорт"}));
     ASSERT_EQ(out.spheres.size(), 4u);
     ASSERT_TRUE(out.spheres[0]);
     EXPECT_EQ(out.spheres[0]->list.rows(), 1u);

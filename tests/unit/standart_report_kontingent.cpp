@@ -12,6 +12,7 @@
 using namespace veltara;
 using namespace veltara::standart_report;
 using veltara::test::TempDir;
+using veltara::test::texts;
 
 namespace {
 
@@ -25,12 +26,6 @@ struct Pupil {
     const char* citizenship;
     const char* foreigner = "";
 };
-
-V texts(const Column& col) {
-    V out;
-    for (const auto& c : col) out.push_back(c.to_text());
-    return out;
-}
 
 // Row of "Справка 2" by its number (the numbering row comes first).
 std::vector<std::string> spravka_row(const Table& t, std::size_t n) {
@@ -58,23 +53,16 @@ TEST(KontingentReport, IndicatorsStagesSharesAndDataSheets) {
         clean.add_row({Cell("Ученик " + std::to_string(++i)), Cell(p.number), Cell(p.family), Cell(p.father),
                        Cell(p.mother), Cell(""), Cell(p.citizenship), Cell(p.foreigner), Cell(""),
                        Cell("обучается в школе")});
-    auto written = std::make_shared<const Table>(clean);
-    ListOutputs lists = write_list_summaries(written, dir.path(), "10_00_00");
-    auto marked = std::make_shared<Table>(clean);
-    mark_empty_cells(*marked);
-    const std::shared_ptr<const Table> df = marked;
-    ViewMap citizenship;
-    for (const auto& [name, view] : citizenship_sheets(lists.list_sheets)) citizenship.emplace_back(name, view.over(df));
+    ListOutputs lists = write_list_summaries(std::make_shared<const Table>(clean), dir.path(), "10_00_00");
+    const MarkedRegister marked = mark_register(clean, lists.list_sheets);
+    const std::shared_ptr<const Table>& df = marked.df;
+    const ViewMap citizenship = citizenship_sheets(marked.list_sheets);
     EXPECT_EQ(sheet_country("Гражд_Российская Федерация"), "Российская Федерация");
     EXPECT_EQ(sheet_country("Гражд_Южная_Осетия"), "Южная");
 
     create_report_contingent(df, dir.path(), citizenship);
-    std::string report_file, data_file;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        const std::string n = path_text(e.path().filename());
-        if (n.rfind("Контингент стандарт Тальвик ", 0) == 0) report_file = n;
-        if (n.rfind("Данные для отчета по контингенту ", 0) == 0) data_file = n;
-    }
+    const std::string report_file = test::file_with_prefix(dir.path(), "Контингент стандарт Тальвик ");
+    const std::string data_file = test::file_with_prefix(dir.path(), "Данные для отчета по контингенту ");
     ASSERT_FALSE(report_file.empty());
     ASSERT_FALSE(data_file.empty());
     xlsx::Reader report(dir.path() / u8path(report_file));

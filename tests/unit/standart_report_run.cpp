@@ -17,14 +17,6 @@ using test::RowValues;
 
 namespace {
 
-std::string with_prefix(const fs::path& dir, const std::string& prefix) {
-    for (const auto& e : fs::directory_iterator(dir)) {
-        auto n = file_name_text(e.path());
-        if (n.rfind(prefix, 0) == 0) return n;
-    }
-    return {};
-}
-
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -142,7 +134,7 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
         EXPECT_EQ(names_in(out / u8path("Своды по колонкам Списков")), lists);
         EXPECT_EQ(names_in(out / u8path("Своды по колонкам Подсчетов")).size(), 5u);
 
-        xlsx::Reader reg_book(out / u8path(with_prefix(out, "Общий файл от ")));
+        xlsx::Reader reg_book(out / u8path(test::file_with_prefix(out, "Общий файл от ")));
         EXPECT_EQ(reg_book.sheet_names(),
                   (std::vector<std::string>{"Общий список", "Образовательные мероприятия", "Все остальные мероприятия",
                                             "Спортивные мероприятия", "Творческие мероприятия",
@@ -176,7 +168,7 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
         EXPECT_EQ(texts(other, "Класс_буква").back(), "5 А");
         EXPECT_EQ(reg_book.read_table("Спортивные мероприятия").rows(), 1u);
 
-        xlsx::Reader errors(out / u8path(with_prefix(out, "Ошибки в файлах от ")));
+        xlsx::Reader errors(out / u8path(test::file_with_prefix(out, "Ошибки в файлах от ")));
         Table err = errors.read_table("Ошибки");
         std::vector<std::string> descriptions = err.rows() ? texts(err, "Описание ошибки") : std::vector<std::string>{};
         bool not_found = std::any_of(descriptions.begin(), descriptions.end(), [](const std::string& d) {
@@ -184,7 +176,7 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
         });
         EXPECT_EQ(not_found, c.variant == 0);
 
-        xlsx::Reader svodka(out / u8path(with_prefix(out, "Сводка от ")));
+        xlsx::Reader svodka(out / u8path(test::file_with_prefix(out, "Сводка от ")));
         std::vector<std::string> svodka_sheets = {"Основные данные", "Образовательные мероприятия",
                                                   "Все, кроме образовательных", "Спортивные мероприятия"};
         if (c.variant != 0) svodka_sheets.push_back("Творческие мероприятия");
@@ -198,7 +190,7 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
 
         // The personal-data workbook lists the pupils with faults (none of them has a passport
         // or a certificate), the register workbook's educational sheet is in its final form.
-        xlsx::Reader pers(out / u8path(with_prefix(out, "Ошибки в персональных данных от ")));
+        xlsx::Reader pers(out / u8path(test::file_with_prefix(out, "Ошибки в персональных данных от ")));
         EXPECT_EQ(pers.sheet_names().front(), "Общий список ошибок");
         EXPECT_EQ(pers.read_table("Общий список ошибок").rows(), c.pupils.size());
         EXPECT_TRUE(reg_book.read_table("Образовательные мероприятия").has("Статус_Наименование_мероприятия"));
@@ -225,7 +217,7 @@ TEST(StandartReportRun, OutputsOpenInLibreOffice) {
     for (const char* prefix : {"Общий файл от ", "Сводка от ", "Ошибки в файлах от ", "Контингент стандарт Тальвик ",
                                "Данные для соцпаспорта "}) {
         SCOPED_TRACE(prefix);
-        auto csv = test::soffice_convert(out / u8path(with_prefix(out, prefix)), "csv", dir.path());
+        auto csv = test::soffice_convert(out / u8path(test::file_with_prefix(out, prefix)), "csv", dir.path());
         EXPECT_FALSE(csv.empty());
     }
 }

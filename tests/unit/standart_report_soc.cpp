@@ -14,6 +14,7 @@
 using namespace veltara;
 using namespace veltara::standart_report;
 using veltara::test::TempDir;
+using veltara::test::texts;
 
 namespace {
 
@@ -50,12 +51,6 @@ Table clean_register(const std::vector<Pupil>& pupils) {
     return t;
 }
 
-V texts(const Column& col) {
-    V out;
-    for (const auto& c : col) out.push_back(c.to_text());
-    return out;
-}
-
 }  // namespace
 
 TEST(SocReport, CategoriesSlicesItemsAndTotals) {
@@ -68,13 +63,10 @@ TEST(SocReport, CategoriesSlicesItemsAndTotals) {
         {"10 А", "10", Cell("Ошибочное значение!!!"), "М", "", "", "", "", "", "", "", ""},
     };
     Table clean = clean_register(pupils);
-    auto written = std::make_shared<const Table>(clean);
-    ListOutputs lists = write_list_summaries(written, dir.path(), "10_00_00");
-    auto marked = std::make_shared<Table>(clean);
-    mark_empty_cells(*marked);
-    const std::shared_ptr<const Table> df = marked;
-    ViewMap list_sheets;
-    for (const auto& [name, view] : lists.list_sheets) list_sheets.emplace_back(name, view.over(df));
+    ListOutputs lists = write_list_summaries(std::make_shared<const Table>(clean), dir.path(), "10_00_00");
+    const MarkedRegister marked = mark_register(clean, lists.list_sheets);
+    const std::shared_ptr<const Table>& df = marked.df;
+    const ViewMap& list_sheets = marked.list_sheets;
 
     const auto categories = soc_categories(*df);
     ASSERT_EQ(categories.size(), 16u);
@@ -95,12 +87,8 @@ TEST(SocReport, CategoriesSlicesItemsAndTotals) {
     EXPECT_TRUE(rows_of("Дети инвалиды").empty());
 
     create_soc_report(df, soc_report_slices(), dir.path(), lists.summaries, list_sheets);
-    std::string report_file, data_file;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        const std::string n = path_text(e.path().filename());
-        if (n.rfind("Соцпаспорт стандарт Тальвик ", 0) == 0) report_file = n;
-        if (n.rfind("Данные для соцпаспорта ", 0) == 0) data_file = n;
-    }
+    const std::string report_file = test::file_with_prefix(dir.path(), "Соцпаспорт стандарт Тальвик ");
+    const std::string data_file = test::file_with_prefix(dir.path(), "Данные для соцпаспорта ");
     ASSERT_FALSE(report_file.empty());
     ASSERT_EQ(data_file.substr(data_file.size() - 14), report_file.substr(report_file.size() - 14));  // one time
 
