@@ -212,6 +212,7 @@ bool write_event_reports(Register& reg, const Reference& ref, const RunInput& in
             out.spheres.emplace_back();
             continue;
         }
+        sink.check_cancel();
         out.spheres.emplace_back(create_other_event_report(TableView(out.other, std::move(rows)), end, current_time,
                                                            ref.other_status, s.type_report));
     }

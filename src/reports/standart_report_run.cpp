@@ -373,7 +373,13 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
             add_events_to_register(std::move(educ), std::move(other), reg, errors);
         });
 
-    timer.mark("scan and assembly");
+    // After each stage the user may have asked the run to stop; the workbooks
+    // finished so far stay (the queue saves those it holds).
+    auto stage_done = [&](const char* stage) {
+        timer.mark(stage);
+        sink.check_cancel();
+    };
+    stage_done("scan and assembly");
     const std::string current_time = file_time_text();
     if (reg.pupils.empty()) {
         write_no_pupils_errors(errors, in.path_end_folder, current_time);
@@ -390,13 +396,13 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     EventOutputs events;
     if (!write_event_reports(reg, ref, in, current_time, errors, events, sink, &name_forms))
         return;  // the age step showed its message
-    timer.mark("event reports");
+    stage_done("event reports");
 
     if (!prepare_register(reg.pupils, in, sink, &name_forms)) return;
-    timer.mark("register preparation");
+    stage_done("register preparation");
 
     write_counting_summaries(reg.pupils, out, current_time);
-    timer.mark("counting summaries");
+    stage_done("counting summaries");
 
     // The ЕГИССО files from the register take their place here.
 
@@ -404,11 +410,11 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     // From here on the register as written is shared by the outputs that show its rows.
     const auto written = std::make_shared<const Table>(std::move(reg.pupils));
     ListOutputs lists = write_list_summaries(written, out, current_time);
-    timer.mark("list summaries");
+    stage_done("list summaries");
 
     write_register_workbook(written, events, in.path_end_folder, current_time);
     write_error_workbook(errors, in.path_end_folder, current_time);
-    timer.mark("register and error workbooks");
+    stage_done("register and error workbooks");
 
     // The list sheets show the rows of the marked copy, so that every data
     // sheet of a workbook reads one table.
@@ -416,19 +422,19 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     lists.list_sheets.clear();
     const std::shared_ptr<const Table>& df = marked.df;
     sf::check_error_in_pers_data(*df, out, current_time);
-    timer.mark("personal-data check");
+    stage_done("personal-data check");
     create_soc_report(df, soc_report_slices(), out, lists.summaries, marked.list_sheets);
-    timer.mark("social report");
+    stage_done("social report");
     create_report_contingent(df, out, citizenship_sheets(marked.list_sheets));
-    timer.mark("contingent report");
+    stage_done("contingent report");
 
     write_status_summaries(*df, out, current_time);
-    timer.mark("status summaries");
+    stage_done("status summaries");
     write_svodka(*df, reg.number_of_classes, in.checkbox_expelled, lists.items, svodka_events(events), out,
                  current_time);
-    timer.mark("Сводка");
+    stage_done("Сводка");
     write_column_summary(*df, out, current_time);
-    timer.mark("per-column summary");
+    stage_done("per-column summary");
     saves.wait();
     timer.mark("waiting for the last saves");
 

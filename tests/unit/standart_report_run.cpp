@@ -221,3 +221,22 @@ TEST(StandartReportRun, OutputsOpenInLibreOffice) {
         EXPECT_FALSE(csv.empty());
     }
 }
+
+// A run asked to stop ends at the next stage with RunCancelled and leaves no
+// temporary or half-written file behind.
+TEST(StandartReportRun, CancelStopsBetweenStages) {
+    test::TempDir dir;
+    auto ref = dir / "Эталон.xlsx";
+    auto data = dir / "data";
+    auto out = dir / "out";
+    fs::create_directories(data);
+    fs::create_directories(out);
+    write_school(ref, data);
+    RecordingSink sink;
+    sink.request_cancel();
+    EXPECT_THROW(create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out),
+                                        CountingVariant::All, DateTime{2024, 9, 1}, sink),
+                 RunCancelled);
+    for (const auto& name : test::file_names(out)) EXPECT_NE(name.rfind("~$", 0), 0u) << name;
+    EXPECT_FALSE(sink.has_error());
+}
