@@ -313,7 +313,7 @@ void write_register_workbook(const std::shared_ptr<const Table>& reg, const Even
     const auto no_rows = std::make_shared<const Table>();
     auto written = [](TableView v) { return v.blank_text(kNoStatus); };
     sf::ViewMap m;
-    m.emplace_back("Общий список", TableView(reg));
+    m.emplace_back("Общий список", written(TableView(reg)));
     m.emplace_back("Образовательные мероприятия", events.educ ? written(events.educ->final_list()) : TableView(no_rows));
     m.emplace_back("Все остальные мероприятия", TableView(events.other ? events.other : no_rows));
     for (std::size_t i = 0; i < spheres().size(); ++i) {
@@ -348,14 +348,6 @@ void mark_empty_cells(Table& reg) {
     for (std::size_t c = 0; c < reg.cols(); ++c)
         for (auto& cell : reg.col(c))
             if (cell.is_text() && cell.text().empty()) cell = Cell(kNoStatus);
-}
-
-MarkedRegister mark_register(const Table& written, const ViewMap& list_sheets) {
-    auto marked = std::make_shared<Table>(written);
-    mark_empty_cells(*marked);
-    MarkedRegister out{std::move(marked), {}};
-    for (const auto& [name, view] : list_sheets) out.list_sheets.emplace_back(name, view.over(out.df));
-    return out;
 }
 
 void run_standart_report(const RunInput& in, MessageSink& sink) {
@@ -406,26 +398,27 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
 
     // The ЕГИССО files from the register take their place here.
 
+    // The list summaries count the register as written; then the empty text
+    // cells are marked "Нет статуса" in place for the reports that follow, and
+    // the outputs that show the register's rows show the marker as the empty
+    // text, which is what the register held. One table serves them all.
     convert_list_columns(reg.pupils);
-    // From here on the register as written is shared by the outputs that show its rows.
-    const auto written = std::make_shared<const Table>(std::move(reg.pupils));
-    ListOutputs lists = write_list_summaries(written, out, current_time);
+    ListOutputs lists = write_list_summaries(reg.pupils, out, current_time);
+    mark_empty_cells(reg.pupils);
+    const auto df = std::make_shared<const Table>(std::move(reg.pupils));
+    const ViewMap list_sheets = list_sheet_views(lists.list_sheets, df);
+    write_list_sheets(list_sheets, out, current_time);
     stage_done("list summaries");
 
-    write_register_workbook(written, events, in.path_end_folder, current_time);
+    write_register_workbook(df, events, in.path_end_folder, current_time);
     write_error_workbook(errors, in.path_end_folder, current_time);
     stage_done("register and error workbooks");
 
-    // The list sheets show the rows of the marked copy, so that every data
-    // sheet of a workbook reads one table.
-    const MarkedRegister marked = mark_register(*written, lists.list_sheets);
-    lists.list_sheets.clear();
-    const std::shared_ptr<const Table>& df = marked.df;
     sf::check_error_in_pers_data(*df, out, current_time);
     stage_done("personal-data check");
-    create_soc_report(df, soc_report_slices(), out, lists.summaries, marked.list_sheets);
+    create_soc_report(df, soc_report_slices(), out, lists.summaries, list_sheets);
     stage_done("social report");
-    create_report_contingent(df, out, citizenship_sheets(marked.list_sheets));
+    create_report_contingent(df, out, citizenship_sheets(list_sheets));
     stage_done("contingent report");
 
     write_status_summaries(*df, out, current_time);

@@ -119,7 +119,7 @@ bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink,
 // "Общий файл от {current_time}.xlsx": the register as "Общий список", then
 // the event sheets (the educational list in its final form, the other-event
 // list as prepared, the spheres in their final form), "Нет статуса" written
-// as the empty text.
+// as the empty text everywhere (the register may already be marked).
 void write_register_workbook(const std::shared_ptr<const Table>& reg, const EventOutputs& events,
                              const std::string& path_end_folder, const std::string& current_time);
 // The event tables of "Сводка": the educational summary rows, the status
@@ -127,14 +127,7 @@ void write_register_workbook(const std::shared_ptr<const Table>& reg, const Even
 SvodkaEvents svodka_events(EventOutputs& events);
 // Every empty text cell becomes "Нет статуса" (cells without a value stay so).
 void mark_empty_cells(Table& reg);
-// The register as the reports after the register workbook read it: a copy of
-// the register as written with its empty text cells marked, and the list
-// sheets showing the same rows of that copy.
-struct MarkedRegister {
-    std::shared_ptr<const Table> df;
-    ViewMap list_sheets;
-};
-MarkedRegister mark_register(const Table& written, const ViewMap& list_sheets);
+
 
 // The whole run; failure kinds propagate to create_standart_report.
 void run_standart_report(const RunInput& in, MessageSink& sink);

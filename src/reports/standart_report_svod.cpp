@@ -218,18 +218,29 @@ ListItems collect_list_items(const Table& df, const std::vector<std::string>& li
     return out;
 }
 
-ViewMap create_list_sheets(const std::shared_ptr<const Table>& df, const std::vector<std::string>& list_columns,
-                           const ListItems& items) {
-    ViewMap sheets;
+ListSheetRows list_sheet_rows(const Table& df, const std::vector<std::string>& list_columns, const ListItems& items) {
+    ListSheetRows sheets;
     for (const auto& name : list_columns) {
         auto it = items.find(name);
-        const Column* col = column_if(*df, name);
+        const Column* col = column_if(df, name);
         if (it == items.end() || !col) continue;
         const std::string short_name = utf8_prefix(replace_all(name, "Список_", ""), 5);
         for (const auto& item : it->second.items)
-            sheets.emplace_back(short_name + "_" + item, TableView(df, ops::rows_containing(*col, item)));
+            sheets.emplace_back(short_name + "_" + item, ops::rows_containing(*col, item));
     }
     return sheets;
+}
+
+ViewMap list_sheet_views(const ListSheetRows& rows, const std::shared_ptr<const Table>& df) {
+    ViewMap out;
+    out.reserve(rows.size());
+    for (const auto& [name, r] : rows) out.emplace_back(name, TableView(df, r).blank_text(kNoStatusMark));
+    return out;
+}
+
+void write_list_sheets(const ViewMap& list_sheets, const fs::path& path_end_folder, const std::string& current_time) {
+    save_sheets_split(list_sheets, path_end_folder / u8path(kListFolder), "Данные по сводам Списков ",
+                      "Данные по сводам Списков ", current_time);
 }
 
 ViewMap citizenship_sheets(const ViewMap& list_sheets) {
@@ -674,16 +685,13 @@ std::vector<std::string> convert_list_columns(Table& df) {
     return columns;
 }
 
-ListOutputs write_list_summaries(const std::shared_ptr<const Table>& shared, const fs::path& path_end_folder,
-                                 const std::string& current_time) {
-    const Table& df = *shared;
+ListOutputs write_list_summaries(const Table& df, const fs::path& path_end_folder, const std::string& current_time) {
     ListOutputs out;
     out.columns = columns_containing(df, "Список_");
     const fs::path folder = path_end_folder / u8path(kListFolder);
     fs::create_directories(folder);
     out.items = collect_list_items(df, out.columns);
-    out.list_sheets = create_list_sheets(shared, out.columns, out.items);
-    save_sheets_split(out.list_sheets, folder, "Данные по сводам Списков ", "Данные по сводам Списков ", current_time);
+    out.list_sheets = list_sheet_rows(df, out.columns, out.items);
     for (const auto& s : register_slices())
         if (df.has(s.column))
             create_svod_list(df, s.column, s.postfix_file, out.columns, folder, current_time, out.items, out.summaries);

@@ -130,14 +130,6 @@ TableView& TableView::blank_text(std::string text) {
     return *this;
 }
 
-TableView TableView::over(std::shared_ptr<const Table> table) const {
-    if (table->rows() != table_->rows() || table->cols() != table_->cols())
-        throw std::invalid_argument("a view moves only to a table of the same shape");
-    TableView v = *this;
-    v.table_ = std::move(table);
-    return v;
-}
-
 std::size_t TableView::rows() const { return rows_ ? rows_->size() : table_->rows(); }
 std::size_t TableView::cols() const { return columns_ ? columns_->size() : table_->cols(); }
 

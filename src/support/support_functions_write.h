@@ -46,9 +46,6 @@ public:
     TableView& select_columns(std::vector<std::size_t> columns, std::vector<std::string> names);
     // Shows every text cell that equals `text` as the empty text.
     TableView& blank_text(std::string text);
-    // The same rows and columns of another table of the same shape (a copy of
-    // this one's table, say).
-    TableView over(std::shared_ptr<const Table> table) const;
 
     std::size_t rows() const;
     std::size_t cols() const;

@@ -53,10 +53,10 @@ TEST(KontingentReport, IndicatorsStagesSharesAndDataSheets) {
         clean.add_row({Cell("Ученик " + std::to_string(++i)), Cell(p.number), Cell(p.family), Cell(p.father),
                        Cell(p.mother), Cell(""), Cell(p.citizenship), Cell(p.foreigner), Cell(""),
                        Cell("обучается в школе")});
-    ListOutputs lists = write_list_summaries(std::make_shared<const Table>(clean), dir.path(), "10_00_00");
-    const MarkedRegister marked = mark_register(clean, lists.list_sheets);
-    const std::shared_ptr<const Table>& df = marked.df;
-    const ViewMap citizenship = citizenship_sheets(marked.list_sheets);
+    ListOutputs lists = write_list_summaries(clean, dir.path(), "10_00_00");
+    mark_empty_cells(clean);
+    const auto df = std::make_shared<const Table>(std::move(clean));
+    const ViewMap citizenship = citizenship_sheets(list_sheet_views(lists.list_sheets, df));
     EXPECT_EQ(sheet_country("Гражд_Российская Федерация"), "Российская Федерация");
     EXPECT_EQ(sheet_country("Гражд_Южная_Осетия"), "Южная");
 

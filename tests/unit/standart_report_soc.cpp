@@ -63,10 +63,12 @@ TEST(SocReport, CategoriesSlicesItemsAndTotals) {
         {"10 А", "10", Cell("Ошибочное значение!!!"), "М", "", "", "", "", "", "", "", ""},
     };
     Table clean = clean_register(pupils);
-    ListOutputs lists = write_list_summaries(std::make_shared<const Table>(clean), dir.path(), "10_00_00");
-    const MarkedRegister marked = mark_register(clean, lists.list_sheets);
-    const std::shared_ptr<const Table>& df = marked.df;
-    const ViewMap& list_sheets = marked.list_sheets;
+    // The run's order: list summaries, the marker, one shared table.
+    ListOutputs lists = write_list_summaries(clean, dir.path(), "10_00_00");
+    Table marked = clean;
+    mark_empty_cells(marked);
+    const auto df = std::make_shared<const Table>(std::move(marked));
+    const ViewMap list_sheets = list_sheet_views(lists.list_sheets, df);
 
     const auto categories = soc_categories(*df);
     ASSERT_EQ(categories.size(), 16u);

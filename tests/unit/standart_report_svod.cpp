@@ -104,10 +104,12 @@ TEST(SvodCounting, FolderOnlyWithCountingColumnsAndStatsPerSlice) {
     EXPECT_EQ(texts(ages.col(0)), (V{"11", "17", "Ошибочное значение!!!"}));
 }
 
-// The register as the list step takes it: list columns as text, shared.
-std::shared_ptr<const Table> shared_register(Table df) {
+// The list step of the run: list columns as text, the summaries, the list sheets written.
+ListOutputs lists_written(Table df, const fs::path& dir) {
     convert_list_columns(df);
-    return std::make_shared<const Table>(std::move(df));
+    ListOutputs out = write_list_summaries(df, dir, kTime);
+    write_list_sheets(list_sheet_views(out.list_sheets, std::make_shared<const Table>(std::move(df))), dir, kTime);
+    return out;
 }
 
 TEST(SvodList, ItemsSplitTrimmedAndCountedEachTime) {
@@ -128,7 +130,7 @@ TEST(SvodList, ItemsSplitTrimmedAndCountedEachTime) {
 TEST(SvodList, ItemsSheetsAndSlices) {
     TempDir dir;
     Table df = school();
-    ListOutputs out = write_list_summaries(shared_register(df), dir.path(), kTime);
+    ListOutputs out = lists_written(df, dir.path());
 
     const auto& li = out.items.at("Список_Внеурочная_деятельность");
     EXPECT_EQ(li.items, (V{"Бас", "Баскетбол", "Футбол", "Шахматы"}));
@@ -173,7 +175,7 @@ TEST(SvodList, ListSheetsSplitIntoNumberedWorkbooksFrom252) {
         Table df({"Класс_буква", "ФИО", "Список_Кружки"});
         for (std::size_t i = 0; i < std::max<std::size_t>(c.sheets, 1); ++i)
             df.add_row({Cell("5 А"), Cell("Ученик"), Cell(c.sheets ? "кружок " + std::to_string(1000 + i) : "")});
-        write_list_summaries(shared_register(df), dir.path(), kTime);
+        lists_written(df, dir.path());
 
         const fs::path folder = dir.path() / u8path(kListFolder);
         V data_files;

@@ -290,11 +290,6 @@ TEST(WriteViews, SheetsAsOfCopiedTables) {
         EXPECT_EQ(b.column_widths(), a.column_widths());
     }
     EXPECT_TRUE(is_orange(from_views, from_views.sheet_at(1), 2, 2));  // "Итого" in column A
-
-    // A view moves to a copy of its table; a table of another shape is refused.
-    auto marked = std::make_shared<const Table>(*shared);
-    EXPECT_EQ(&rows_2_0.over(marked).table(), marked.get());
-    EXPECT_THROW(rows_2_0.over(std::make_shared<const Table>(small_table())), std::invalid_argument);
 }
 
 // The contingent writer: the common look, column A 30 wide, every data row's
