@@ -1,9 +1,5 @@
 #include "core/text.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -16,19 +12,12 @@
 namespace veltara::text {
 
 std::size_t utf8_length(std::string_view s) {
-    // Characters are the bytes that are not continuation bytes (10xxxxxx);
-    // eight bytes are looked at a time.
-    std::size_t continuation = 0, i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, s.data() + i, 8);
-        const std::uint64_t high = x & 0x8080808080808080ull;
-        const std::uint64_t second = (x << 1) & 0x8080808080808080ull;
-        continuation += static_cast<std::size_t>(std::popcount(high & ~second));
-    }
-    for (; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++continuation;
-    return s.size() - continuation;
+    // Characters are the bytes that are not continuation bytes (10xxxxxx); the
+    // compiler turns this loop into vector instructions.
+    std::size_t n = 0;
+    for (unsigned char ch : s)
+        if ((ch & 0xC0) != 0x80) ++n;
+    return n;
 }
 
 std::size_t utf8_prefix_bytes(std::string_view s, std::size_t chars) {

@@ -1,5 +1,7 @@
 #include "support/support_functions_write.h"
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <type_traits>
@@ -21,6 +23,21 @@ constexpr std::size_t kSheetNameChars = 20;
 // The cells of a view, read when the workbook is saved.
 const Cell& empty_text_cell();
 
+// The view's blanked text: most texts differ from it in their size or their
+// first eight bytes, which are compared without a call.
+bool is_blanked(const Cell& v, const std::string* blank) {
+    if (!blank || !v.is_text()) return false;
+    const std::string& t = v.text();
+    if (t.size() != blank->size()) return false;
+    if (t.size() >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, t.data(), 8);
+        std::memcpy(&b, blank->data(), 8);
+        if (a != b) return false;
+    }
+    return t == *blank;
+}
+
 class ViewRows : public xlsx::RowSource {
 public:
     explicit ViewRows(TableView view) : view_(std::move(view)) {
@@ -35,7 +52,7 @@ public:
         const std::string* blank = view_.blanked() ? &*view_.blanked() : nullptr;
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             const Cell& v = (*columns_[c])[tr];
-            out[c] = blank && v.is_text() && v.text() == *blank ? &empty_text_cell() : &v;
+            out[c] = is_blanked(v, blank) ? &empty_text_cell() : &v;
         }
     }
     // A view shows its table's cells, or the empty text.
@@ -139,8 +156,7 @@ std::vector<std::string> TableView::names() const { return names_ ? *names_ : ta
 
 const Cell& TableView::at(std::size_t r, std::size_t c) const {
     const Cell& v = table_->at(table_row(r), table_col(c));
-    if (blank_ && v.is_text() && v.text() == *blank_) return empty_text_cell();
-    return v;
+    return is_blanked(v, blank_ ? &*blank_ : nullptr) ? empty_text_cell() : v;
 }
 
 Table TableView::copy() const {
