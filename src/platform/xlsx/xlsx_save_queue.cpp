@@ -1,5 +1,7 @@
 #include "platform/xlsx/xlsx_save_queue.h"
 
+#include "platform/xlsx/xlsx_write_zip.h"
+
 namespace veltara::xlsx {
 
 namespace {
@@ -42,6 +44,7 @@ void SaveQueue::wait() {
 }
 
 void SaveQueue::work() {
+    detail::keep_save_buffers_on_this_thread();
     for (;;) {
         Job job;
         {

@@ -26,7 +26,12 @@ void put32(std::string& s, std::uint32_t v) {
     put16(s, static_cast<std::uint16_t>(v >> 16));
 }
 
+thread_local bool t_keep_buffers = false;
+thread_local std::unique_ptr<ZipScratch> t_kept;
+
 }  // namespace
+
+void keep_save_buffers_on_this_thread() { t_keep_buffers = true; }
 
 void ByteBuffer::grow(std::size_t n) {
     // Doubling, but not far beyond what a part held whole can need.
@@ -44,6 +49,13 @@ ZipWriter::ZipWriter(const std::filesystem::path& temp, const std::filesystem::p
     if (!out_) throw SaveError(save_failure(file, "нет прав на запись в папку, или файл открыт в другой программе"));
     compressor_ = libdeflate_alloc_compressor(1);
     if (!compressor_) throw SaveError(save_failure(file, "недостаточно памяти"));
+    if (t_keep_buffers) {
+        if (!t_kept) t_kept = std::make_unique<ZipScratch>();
+        scratch_ = t_kept.get();
+    } else {
+        own_ = std::make_unique<ZipScratch>();
+        scratch_ = own_.get();
+    }
     const DateTime now = DateTime::now();
     const int year = std::clamp(now.year, 1980, 2107);
     dos_date_ = static_cast<std::uint16_t>(((year - 1980) << 9) | (now.month << 5) | now.day);
@@ -92,11 +104,12 @@ std::string ZipWriter::local_header(const Entry& e) const {
 }
 
 void ZipWriter::add(const std::string& name, const Producer& produce) {
-    // One buffer for every part of the workbook: it grows to the largest.
-    part_.clear();
+    // One buffer for every part: it grows to the largest.
+    ByteBuffer& part = scratch_->part;
+    part.clear();
     bool done = false;
-    while (!done && part_.size() < whole_part_) done = !produce(part_);
-    if (done) add_whole(name, part_.view());
+    while (!done && part.size() < whole_part_) done = !produce(part);
+    if (done) add_whole(name, part.view());
     else add_streamed(name, produce);
 }
 
@@ -106,11 +119,12 @@ void ZipWriter::add_whole(const std::string& name, std::string_view bytes) {
     if (bytes.size() > kMaxSize) too_large();
     Entry e{name, static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size())), 0, bytes.size(),
             position()};
-    packed_.resize(libdeflate_deflate_compress_bound(compressor_, bytes.size()));
-    e.packed = libdeflate_deflate_compress(compressor_, bytes.data(), bytes.size(), packed_.data(), packed_.size());
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, bytes.size());
+    char* packed = scratch_->packed.reserve(bound);
+    e.packed = libdeflate_deflate_compress(compressor_, bytes.data(), bytes.size(), packed, bound);
     if (e.packed == 0) throw SaveError(save_failure(file_, "не удалось сжать данные"));
     write(local_header(e));
-    write(std::string_view(packed_.data(), e.packed));
+    write(std::string_view(packed, e.packed));
     if (position() > kMaxSize) too_large();
     entries_.push_back(std::move(e));
 }
@@ -127,10 +141,11 @@ void ZipWriter::add_streamed(const std::string& name, const Producer& produce) {
         z_stream& z;
         ~End() { deflateEnd(&z); }
     } end{z};
-    packed_.resize(kPiece);
+    ByteBuffer& part = scratch_->part;
+    char* packed = scratch_->packed.reserve(kPiece);
     bool done = false;
     while (true) {
-        const std::string_view in = part_.view();
+        const std::string_view in = part.view();
         e.crc = static_cast<std::uint32_t>(libdeflate_crc32(e.crc, in.data(), in.size()));
         e.size += in.size();
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
@@ -138,16 +153,16 @@ void ZipWriter::add_streamed(const std::string& name, const Producer& produce) {
         const int flush = done ? Z_FINISH : Z_NO_FLUSH;
         int rc = Z_OK;
         do {
-            z.next_out = reinterpret_cast<Bytef*>(packed_.data());
-            z.avail_out = static_cast<uInt>(packed_.size());
+            z.next_out = reinterpret_cast<Bytef*>(packed);
+            z.avail_out = static_cast<uInt>(kPiece);
             rc = deflate(&z, flush);
-            const std::size_t n = packed_.size() - z.avail_out;
-            write(std::string_view(packed_.data(), n));
+            const std::size_t n = kPiece - z.avail_out;
+            write(std::string_view(packed, n));
             e.packed += n;
         } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END && rc != Z_STREAM_ERROR));
         if (done) break;
-        part_.clear();
-        while (!done && part_.size() < kPiece) done = !produce(part_);
+        part.clear();
+        while (!done && part.size() < kPiece) done = !produce(part);
     }
     if (e.size > kMaxSize || position() > kMaxSize) too_large();
     const auto after = out_.tellp();

@@ -50,6 +50,16 @@ private:
     void grow(std::size_t n);
 };
 
+// The buffers a save works in: a part's XML and its compressed bytes.
+struct ZipScratch {
+    ByteBuffer part, packed;
+};
+// Makes the saves on this thread keep their buffers until the thread ends:
+// for a thread that saves many workbooks, whose buffers then grow to the
+// largest part once instead of being taken from the system for every
+// workbook. Other threads take fresh buffers for every save.
+void keep_save_buffers_on_this_thread();
+
 class ZipWriter {
 public:
     // Appends the next piece of a part; false once the part is done.
@@ -79,8 +89,8 @@ private:
     libdeflate_compressor* compressor_ = nullptr;
     std::vector<Entry> entries_;
     std::uint16_t dos_time_ = 0, dos_date_ = 0;
-    ByteBuffer part_;
-    std::vector<char> packed_;
+    std::unique_ptr<ZipScratch> own_;
+    ZipScratch* scratch_ = nullptr;
 
     [[noreturn]] void disk_failure() const;
     [[noreturn]] void too_large() const;
