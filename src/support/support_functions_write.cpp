@@ -23,19 +23,9 @@ constexpr std::size_t kSheetNameChars = 20;
 // The cells of a view, read when the workbook is saved.
 const Cell& empty_text_cell();
 
-// The view's blanked text: most texts differ from it in their size or their
-// first eight bytes, which are compared without a call.
+// Whether a cell holds the view's blanked text.
 bool is_blanked(const Cell& v, const std::string* blank) {
-    if (!blank || !v.is_text()) return false;
-    const std::string& t = v.text();
-    if (t.size() != blank->size()) return false;
-    if (t.size() >= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, t.data(), 8);
-        std::memcpy(&b, blank->data(), 8);
-        if (a != b) return false;
-    }
-    return t == *blank;
+    return blank && v.is_text() && text::same_bytes(v.text(), *blank);
 }
 
 class ViewRows : public xlsx::RowSource {

@@ -31,3 +31,19 @@ TEST(Utf8Length, CountsCharactersNotBytes) {
         EXPECT_EQ(text::utf8_length(c.text), slow);
     }
 }
+
+TEST(SameBytes, EveryLengthAndPlaceOfADifference) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::string a(n, 'x');
+        for (std::size_t i = 0; i < n; ++i) a[i] = static_cast<char>('a' + i % 26);
+        EXPECT_TRUE(text::same_bytes(a, std::string(a))) << n;
+        EXPECT_FALSE(text::same_bytes(a, a + "y")) << n;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string b = a;
+            b[i] = '#';
+            EXPECT_FALSE(text::same_bytes(a, b)) << n << " at " << i;
+        }
+    }
+    EXPECT_TRUE(text::same_bytes("Нет статуса", "Нет статуса"));
+    EXPECT_FALSE(text::same_bytes("Нет статуса", "Нет статусы"));
+}

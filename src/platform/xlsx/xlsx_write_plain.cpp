@@ -292,7 +292,7 @@ public:
         ++lookups_;
         // The same cell seen again (the same text in memory) needs no comparison.
         if (slot.data && slot.hash == h && slot.size == text.size() &&
-            (slot.data == text.data() || std::memcmp(slot.data, text.data(), text.size()) == 0)) {
+            (slot.data == text.data() || text::same_bytes({slot.data, slot.size}, text))) {
             ++hits_;
             return slot.index;
         }
