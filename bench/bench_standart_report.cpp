@@ -12,7 +12,10 @@
 //   - runs the report once (every stage) and takes its time and the peak
 //     memory of the run alone.
 // It prints both times, the ratio baseline / report (above 1: the report is
-// faster) and the peak memory. Set VELTARA_TIMING=1 for the report's phases.
+// faster) and the peak memory; then the processor time of both, which on a
+// machine that others share says more than the clock (the report works on
+// several threads, the baseline on one). Set VELTARA_TIMING=1 for the
+// report's phases.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +51,13 @@ void reset_peak_rss() {
     out << "5";
 }
 
+struct Timing {
+    double wall = -1, cpu = 0;
+};
+
 // Seconds python3-openpyxl takes, as a whole process, to read every sheet of
 // every class workbook; -1 when python3 with openpyxl is not there.
-double openpyxl_reading(const fs::path& root) {
+Timing openpyxl_reading(const fs::path& root) {
     static const char* kScript = R"PY(
 import os, sys, openpyxl
 folder = sys.argv[1]
@@ -63,16 +70,17 @@ for name in sorted(os.listdir(folder)):
             pass
     wb.close()
 )PY";
-    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) return -1;
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) return {};
     const fs::path script = root / "read_openpyxl.py";
     {
         std::ofstream s(script);
         s << kScript;
     }
     const std::string cmd = "/usr/bin/python3 '" + script.string() + "' '" + (root / "data").string() + "'";
+    const double cpu0 = veltara::bench::cpu_seconds(true);
     auto t0 = std::chrono::steady_clock::now();
-    if (std::system(cmd.c_str()) != 0) return -1;
-    return veltara::bench::seconds_since(t0);
+    if (std::system(cmd.c_str()) != 0) return {};
+    return {veltara::bench::seconds_since(t0), veltara::bench::cpu_seconds(true) - cpu0};
 }
 
 struct Outputs {
@@ -104,26 +112,32 @@ int main(int argc, char** argv) {
         fs::create_directories(root / "out");
         veltara::bench::write_synthetic_school(root, classes, 30, 1);
 
-        const double baseline = openpyxl_reading(root);
+        const Timing baseline = openpyxl_reading(root);
 
         QuietSink sink;
         reset_peak_rss();
+        const double cpu0 = veltara::bench::cpu_seconds();
         auto t0 = std::chrono::steady_clock::now();
         veltara::standart_report::create_standart_report(
             veltara::path_text(root / "etalon" / veltara::u8path("Эталон.xlsx")), veltara::path_text(root / "data"),
             "Не выбрано", veltara::path_text(root / "out"), veltara::standart_report::CountingVariant::NoFamilyNoExpelled,
             veltara::DateTime{2024, 9, 1}, sink);
         const double secs = veltara::bench::seconds_since(t0);
+        const double cpu = veltara::bench::cpu_seconds() - cpu0;
         const double peak = veltara::bench::peak_rss_mib();
         const Outputs out = outputs_in(root / "out");
 
         std::printf("standard report, %zu classes x 30 pupils: %.3f s, peak memory %.0f MiB, %zu files (%.1f MiB)\n",
                     classes, secs, peak, out.files, out.mib);
-        if (baseline > 0)
+        if (baseline.wall > 0) {
             std::printf("  python3-openpyxl reading the class workbooks: %.3f s; ratio reading / report: x%.2f\n",
-                        baseline, baseline / secs);
-        else
+                        baseline.wall, baseline.wall / secs);
+            if (baseline.cpu > 0 && cpu > 0)
+                std::printf("  processor time: report %.3f s, reading %.3f s; ratio x%.2f\n", cpu, baseline.cpu,
+                            baseline.cpu / cpu);
+        } else {
             std::printf("  python3-openpyxl is not available: no baseline\n");
+        }
         fs::remove_all(root);
     }
     return 0;
