@@ -350,11 +350,10 @@ void mark_empty_cells(Table& reg) {
             if (cell.is_text() && cell.text().empty()) cell = Cell(kNoStatus);
 }
 
-void run_standart_report(const RunInput& in, MessageSink& sink) {
-    PhaseTimer timer;
-    const Reference ref = check_reference(in.etalon_file);
+namespace {
 
-    ErrorTable errors;
+// Every class workbook of the folder checked and added to the register.
+Register assemble_register(const RunInput& in, const Reference& ref, ErrorTable& errors, MessageSink& sink) {
     Register reg;
     scan_data_folder(
         in.data_folder, ref, errors, sink,
@@ -364,40 +363,14 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
         [&](std::optional<Table>&& educ, std::optional<Table>&& other) {
             add_events_to_register(std::move(educ), std::move(other), reg, errors);
         });
+    return reg;
+}
 
-    // After each stage the user may have asked the run to stop; the workbooks
-    // finished so far stay (the queue saves those it holds).
-    auto stage_done = [&](const char* stage) {
-        timer.mark(stage);
-        sink.check_cancel();
-    };
-    stage_done("scan and assembly");
-    const std::string current_time = file_time_text();
-    if (reg.pupils.empty()) {
-        write_no_pupils_errors(errors, in.path_end_folder, current_time);
-        throw NotGoodSheet("no pupil rows");
-    }
-
-    // Workbooks are saved on two worker threads while the next ones are built.
-    xlsx::SaveQueue saves(2);
-    xlsx::SaveScope save_scope(saves);
+// From the list summaries on: the register workbook, the error workbook, the
+// reports on the marked register and the summaries that follow them.
+void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTable& errors, const RunInput& in,
+                            const std::string& current_time, const std::function<void(const char*)>& stage_done) {
     const fs::path out = u8path(in.path_end_folder);
-
-    // Pupils of the event lists and of the register are declined once.
-    sf::NameForms name_forms;
-    EventOutputs events;
-    if (!write_event_reports(reg, ref, in, current_time, errors, events, sink, &name_forms))
-        return;  // the age step showed its message
-    stage_done("event reports");
-
-    if (!prepare_register(reg.pupils, in, sink, &name_forms)) return;
-    stage_done("register preparation");
-
-    write_counting_summaries(reg.pupils, out, current_time);
-    stage_done("counting summaries");
-
-    // The ЕГИССО files from the register take their place here.
-
     // The list summaries count the register as written; then the empty text
     // cells are marked "Нет статуса" in place for the reports that follow, and
     // the outputs that show the register's rows show the marker as the empty
@@ -428,9 +401,49 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     stage_done("Сводка");
     write_column_summary(*df, out, current_time);
     stage_done("per-column summary");
+}
+
+}  // namespace
+
+void run_standart_report(const RunInput& in, MessageSink& sink) {
+    PhaseTimer timer;
+    // After each stage the user may have asked the run to stop; the workbooks
+    // finished so far stay (the queue saves those it holds).
+    auto stage_done = [&](const char* stage) {
+        timer.mark(stage);
+        sink.check_cancel();
+    };
+    const Reference ref = check_reference(in.etalon_file);
+    ErrorTable errors;
+    Register reg = assemble_register(in, ref, errors, sink);
+    stage_done("scan and assembly");
+    const std::string current_time = file_time_text();
+    if (reg.pupils.empty()) {
+        write_no_pupils_errors(errors, in.path_end_folder, current_time);
+        throw NotGoodSheet("no pupil rows");
+    }
+
+    // Workbooks are saved on two worker threads while the next ones are built.
+    xlsx::SaveQueue saves(2);
+    xlsx::SaveScope save_scope(saves);
+
+    // Pupils of the event lists and of the register are declined once.
+    sf::NameForms name_forms;
+    EventOutputs events;
+    if (!write_event_reports(reg, ref, in, current_time, errors, events, sink, &name_forms))
+        return;  // the age step showed its message
+    stage_done("event reports");
+
+    if (!prepare_register(reg.pupils, in, sink, &name_forms)) return;
+    stage_done("register preparation");
+    write_counting_summaries(reg.pupils, u8path(in.path_end_folder), current_time);
+    stage_done("counting summaries");
+
+    // The ЕГИССО files from the register take their place here.
+
+    write_register_outputs(reg, events, errors, in, current_time, stage_done);
     saves.wait();
     timer.mark("waiting for the last saves");
-
     show_closing_messages(errors, sink);
 }
 
