@@ -202,22 +202,35 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
     }
 }
 
+namespace {
+
+// The school of write_school in a folder of its own, with an output folder.
+struct SchoolRun {
+    test::TempDir dir;
+    fs::path ref = dir / "Эталон.xlsx", data = dir / "data", out = dir / "out";
+    SchoolRun() {
+        fs::create_directories(data);
+        fs::create_directories(out);
+        write_school(ref, data);
+    }
+    void run(MessageSink& sink) {
+        create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), CountingVariant::All,
+                               DateTime{2024, 9, 1}, sink);
+    }
+};
+
+}  // namespace
+
 TEST(StandartReportRun, OutputsOpenInLibreOffice) {
     if (!test::have_soffice()) GTEST_SKIP() << "LibreOffice is not installed";
-    test::TempDir dir;
-    auto ref = dir / "Эталон.xlsx";
-    auto data = dir / "data";
-    auto out = dir / "out";
-    fs::create_directories(data);
-    fs::create_directories(out);
-    write_school(ref, data);
+    SchoolRun school;
+    const fs::path& out = school.out;
     RecordingSink sink;
-    create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), CountingVariant::All, DateTime{2024, 9, 1},
-                           sink);
+    school.run(sink);
     for (const char* prefix : {"Общий файл от ", "Сводка от ", "Ошибки в файлах от ", "Контингент стандарт Тальвик ",
                                "Данные для соцпаспорта "}) {
         SCOPED_TRACE(prefix);
-        auto csv = test::soffice_convert(out / u8path(test::file_with_prefix(out, prefix)), "csv", dir.path());
+        auto csv = test::soffice_convert(out / u8path(test::file_with_prefix(out, prefix)), "csv", school.dir.path());
         EXPECT_FALSE(csv.empty());
     }
 }
@@ -225,18 +238,10 @@ TEST(StandartReportRun, OutputsOpenInLibreOffice) {
 // A run asked to stop ends at the next stage with RunCancelled and leaves no
 // temporary or half-written file behind.
 TEST(StandartReportRun, CancelStopsBetweenStages) {
-    test::TempDir dir;
-    auto ref = dir / "Эталон.xlsx";
-    auto data = dir / "data";
-    auto out = dir / "out";
-    fs::create_directories(data);
-    fs::create_directories(out);
-    write_school(ref, data);
+    SchoolRun school;
     RecordingSink sink;
     sink.request_cancel();
-    EXPECT_THROW(create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out),
-                                        CountingVariant::All, DateTime{2024, 9, 1}, sink),
-                 RunCancelled);
-    for (const auto& name : test::file_names(out)) EXPECT_NE(name.rfind("~$", 0), 0u) << name;
+    EXPECT_THROW(school.run(sink), RunCancelled);
+    for (const auto& name : test::file_names(school.out)) EXPECT_NE(name.rfind("~$", 0), 0u) << name;
     EXPECT_FALSE(sink.has_error());
 }
