@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
 namespace veltara::bench {
 
 inline double seconds_since(std::chrono::steady_clock::time_point t0) {
@@ -52,6 +56,21 @@ inline std::string openpyxl_python() {
         if (std::system(cmd.c_str()) == 0) return cand;
     }
     return {};
+}
+
+// Processor time (user and system) of this process, or of its ended children,
+// in seconds (Linux; 0 elsewhere). On a machine that others share, this tells
+// the work done where the time on the clock also counts the waiting.
+inline double cpu_seconds(bool children = false) {
+#ifdef __linux__
+    rusage u{};
+    getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &u);
+    auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return secs(u.ru_utime) + secs(u.ru_stime);
+#else
+    (void)children;
+    return 0;
+#endif
 }
 
 }  // namespace veltara::bench

@@ -1,15 +1,26 @@
-// The whole standard report on a synthetic school.
+// The whole standard report on a synthetic school, against python3-openpyxl
+// merely reading the same class workbooks.
 //
 //   build/bench/bench_standart_report [CLASSES...]
 //
 // For each number of classes (default 40 and 400) it writes a school of that
-// many classes of 30 pupils, with event rows, into a temporary folder, runs
-// the report once and prints the time of the run and this process's peak
-// memory. The school is written before the clock starts.
+// many classes of 30 pupils (pupils of every social category, one row per
+// pupil on each event sheet with events of every sphere, group rows now and
+// then) into a temporary folder, then:
+//   - runs python3-openpyxl over the class workbooks (every sheet, every row,
+//     read-only mode) as a whole process, the baseline;
+//   - runs the report once (every stage) and takes its time and the peak
+//     memory of the run alone.
+// It prints both times, the ratio baseline / report (above 1: the report is
+// faster) and the peak memory; then the processor time of both, which on a
+// machine that others share says more than the clock (the report works on
+// several threads, the baseline on one). Set VELTARA_TIMING=1 for the
+// report's phases.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,6 +33,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class QuietSink : public veltara::MessageSink {
 public:
     void show(veltara::MessageKind kind, const std::string&, const std::string& text) override {
@@ -32,10 +45,62 @@ public:
     int boxes = 0;
 };
 
+// Lets the next peak reading cover only what follows (Linux; no effect elsewhere).
+void reset_peak_rss() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+}
+
+struct Timing {
+    double wall = -1, cpu = 0;
+};
+
+// Seconds python3-openpyxl takes, as a whole process, to read every sheet of
+// every class workbook; -1 when python3 with openpyxl is not there.
+Timing openpyxl_reading(const fs::path& root) {
+    static const char* kScript = R"PY(
+import os, sys, openpyxl
+folder = sys.argv[1]
+for name in sorted(os.listdir(folder)):
+    if not name.endswith(".xlsx"):
+        continue
+    wb = openpyxl.load_workbook(os.path.join(folder, name), read_only=True, data_only=True)
+    for ws in wb.worksheets:
+        for row in ws.iter_rows(values_only=True):
+            pass
+    wb.close()
+)PY";
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' >/dev/null 2>&1") != 0) return {};
+    const fs::path script = root / "read_openpyxl.py";
+    {
+        std::ofstream s(script);
+        s << kScript;
+    }
+    const std::string cmd = "/usr/bin/python3 '" + script.string() + "' '" + (root / "data").string() + "'";
+    const double cpu0 = veltara::bench::cpu_seconds(true);
+    auto t0 = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0) return {};
+    return {veltara::bench::seconds_since(t0), veltara::bench::cpu_seconds(true) - cpu0};
+}
+
+struct Outputs {
+    std::size_t files = 0;
+    double mib = 0;
+};
+
+Outputs outputs_in(const fs::path& folder) {
+    Outputs o;
+    for (auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) {
+            ++o.files;
+            o.mib += static_cast<double>(e.file_size()) / (1024.0 * 1024.0);
+        }
+    return o;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
     if (sizes.empty()) sizes = {40, 400};
@@ -47,17 +112,32 @@ int main(int argc, char** argv) {
         fs::create_directories(root / "out");
         veltara::bench::write_synthetic_school(root, classes, 30, 1);
 
+        const Timing baseline = openpyxl_reading(root);
+
         QuietSink sink;
+        reset_peak_rss();
+        const double cpu0 = veltara::bench::cpu_seconds();
         auto t0 = std::chrono::steady_clock::now();
         veltara::standart_report::create_standart_report(
             veltara::path_text(root / "etalon" / veltara::u8path("Эталон.xlsx")), veltara::path_text(root / "data"),
-            "Не выбрано", veltara::path_text(root / "out"), veltara::standart_report::CountingVariant::NoFamilyNoExpelled, veltara::DateTime{2024, 9, 1}, sink);
-        double secs = veltara::bench::seconds_since(t0);
-        std::size_t files = 0;
-        for (auto& e : fs::recursive_directory_iterator(root / "out"))
-            if (e.is_regular_file()) ++files;
-        std::printf("standard report: %zu classes x 30 pupils: %.3f s, %zu files written, peak memory %.0f MiB\n",
-                    classes, secs, files, veltara::bench::peak_rss_mib());
+            "Не выбрано", veltara::path_text(root / "out"), veltara::standart_report::CountingVariant::NoFamilyNoExpelled,
+            veltara::DateTime{2024, 9, 1}, sink);
+        const double secs = veltara::bench::seconds_since(t0);
+        const double cpu = veltara::bench::cpu_seconds() - cpu0;
+        const double peak = veltara::bench::peak_rss_mib();
+        const Outputs out = outputs_in(root / "out");
+
+        std::printf("standard report, %zu classes x 30 pupils: %.3f s, peak memory %.0f MiB, %zu files (%.1f MiB)\n",
+                    classes, secs, peak, out.files, out.mib);
+        if (baseline.wall > 0) {
+            std::printf("  python3-openpyxl reading the class workbooks: %.3f s; ratio reading / report: x%.2f\n",
+                        baseline.wall, baseline.wall / secs);
+            if (baseline.cpu > 0 && cpu > 0)
+                std::printf("  processor time: report %.3f s, reading %.3f s; ratio x%.2f\n", cpu, baseline.cpu,
+                            baseline.cpu / cpu);
+        } else {
+            std::printf("  python3-openpyxl is not available: no baseline\n");
+        }
         fs::remove_all(root);
     }
     return 0;

@@ -145,15 +145,18 @@ void bench_school(std::size_t pupils, const fs::path& root) {
     const double counting = bench::seconds_since(t0);
 
     t0 = std::chrono::steady_clock::now();
+    sr::convert_list_columns(df);
+    const auto shared = std::make_shared<const Table>(df);
     sr::ListOutputs lists = sr::write_list_summaries(df, dir, time);
+    sr::write_list_sheets(sr::list_sheet_views(lists.list_sheets, shared), dir, time);
     const double list_s = bench::seconds_since(t0);
     // Of which: building the list sheets, and writing them.
     t0 = std::chrono::steady_clock::now();
     auto items = sr::collect_list_items(df, lists.columns);
-    auto sheets = sr::create_list_sheets(df, lists.columns, items);
+    auto sheets = sr::list_sheet_views(sr::list_sheet_rows(df, lists.columns, items), shared);
     const double list_build = bench::seconds_since(t0);
     std::size_t list_cells = 0;
-    for (const auto& [name, t] : sheets) list_cells += t.rows() * t.cols();
+    for (const auto& [name, view] : sheets) list_cells += view.rows() * view.cols();
     t0 = std::chrono::steady_clock::now();
     sr::save_sheets_split(sheets, dir / "again", "Данные ", "Данные ", time);
     const double list_write = bench::seconds_since(t0);

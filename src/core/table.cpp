@@ -128,20 +128,41 @@ Table Table::select(const std::vector<std::string>& names) const {
     return t;
 }
 
+namespace {
+
+// Appends the rows of `other` to a table, its columns matched by name: by
+// copy, or by moving cells out of columns that only one column takes.
+template <class Source>
+void append_rows(Table& t, std::vector<Column>& data, std::size_t rows, Source& other, bool move) {
+    std::vector<std::optional<std::size_t>> src(t.cols());
+    std::vector<std::size_t> uses(other.cols(), 0);
+    for (std::size_t c = 0; c < t.cols(); ++c)
+        if ((src[c] = other.find(t.name(c)))) ++uses[*src[c]];
+    for (std::size_t c = 0; c < t.cols(); ++c) {
+        auto& dst = data[c];  // grows geometrically: tables are built by many appends
+        if (src[c]) {
+            auto& s = other.col(*src[c]);
+            if (move && uses[*src[c]] == 1) dst.insert(dst.end(), std::make_move_iterator(s.begin()), std::make_move_iterator(s.end()));
+            else dst.insert(dst.end(), s.begin(), s.end());
+        } else {
+            dst.resize(rows + other.rows());
+        }
+    }
+}
+
+}  // namespace
+
 void Table::append(const Table& other) {
     for (std::size_t c = 0; c < other.cols(); ++c)
         if (!has(other.name(c))) set_column_fill(other.name(c), Cell());
-    std::vector<std::optional<std::size_t>> src(names_.size());
-    for (std::size_t c = 0; c < names_.size(); ++c) src[c] = other.find(names_[c]);
-    for (std::size_t c = 0; c < names_.size(); ++c) {
-        auto& dst = data_[c];  // grows geometrically: tables are built by many appends
-        if (src[c]) {
-            const auto& s = other.data_[*src[c]];
-            dst.insert(dst.end(), s.begin(), s.end());
-        } else {
-            dst.resize(rows_ + other.rows());
-        }
-    }
+    append_rows(*this, data_, rows_, other, false);
+    rows_ += other.rows();
+}
+
+void Table::append(Table&& other) {
+    for (std::size_t c = 0; c < other.cols(); ++c)
+        if (!has(other.name(c))) set_column_fill(other.name(c), Cell());
+    append_rows(*this, data_, rows_, other, true);
     rows_ += other.rows();
 }
 

@@ -78,6 +78,8 @@ public:
     // Appends the rows of another table, matching columns by name; columns
     // only one side has are added, filled with missing values.
     void append(const Table& other);
+    // The same, taking the other table's cells instead of copying them.
+    void append(Table&& other);
 
     RowLabels labels;                       // optional row labels
     std::vector<std::string> column_groups; // optional first header level, one per column

@@ -12,6 +12,8 @@
 namespace veltara::text {
 
 std::size_t utf8_length(std::string_view s) {
+    // Characters are the bytes that are not continuation bytes (10xxxxxx); the
+    // compiler turns this loop into vector instructions.
     std::size_t n = 0;
     for (unsigned char ch : s)
         if ((ch & 0xC0) != 0x80) ++n;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,23 @@ namespace veltara::text {
 
 // Number of characters of UTF-8 text.
 std::size_t utf8_length(std::string_view s);
+
+// Whether two texts are the same bytes. Texts up to 32 bytes, the values of
+// most cells, are compared inline, eight bytes at a time.
+inline bool same_bytes(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8 || n > 32) return a == b;
+    auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    // Whole words from the start, the last one overlapping the one before.
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (word(a.data() + i) != word(b.data() + i)) return false;
+    return word(a.data() + n - 8) == word(b.data() + n - 8);
+}
 // Byte length of the first `chars` characters.
 std::size_t utf8_prefix_bytes(std::string_view s, std::size_t chars);
 // The first `chars` characters.

@@ -25,14 +25,13 @@ xlsx::Workbook rows_per_column(const std::shared_ptr<const Table>& df, const std
     xlsx::Workbook wb(false);
     text::UniqueNames taken;
     for (std::size_t c = 0; c < df->cols(); ++c) {
-        auto rows = std::make_shared<const std::vector<std::size_t>>(rows_of(df->col(c)));
-        if (rows->empty()) continue;
-        sf::TableView view;
-        view.table = df;
-        view.rows = std::move(rows);
-        view.row_number_column = number_column;
-        view.fit_widths = false;
-        sf::write_table_view(wb, wb.add_sheet(sf::big_dct_sheet_name(df->name(c), c, taken)), view);
+        std::vector<std::size_t> rows = rows_of(df->col(c));
+        if (rows.empty()) continue;
+        sf::ViewLook look;
+        look.row_number_column = number_column;
+        look.fit_widths = false;
+        sf::write_table_view(wb, wb.add_sheet(sf::big_dct_sheet_name(df->name(c), c, taken)),
+                             sf::TableView(df, std::move(rows)), look);
     }
     if (wb.sheet_count() == 0) wb.add_sheet("Sheet");
     return wb;
@@ -48,6 +47,29 @@ std::vector<std::size_t> mixing_rows(const Column& col) {
     std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) { return col[a].text() < col[b].text(); });
     return rows;
 }
+
+// Values of a column with their counts, read when the workbook is saved;
+// the values stay in the table, which the rows keep alive.
+class CountRows : public xlsx::RowSource {
+public:
+    struct Row {
+        const Cell* value;
+        double count;
+    };
+    CountRows(std::shared_ptr<const Table> df, std::vector<Row> rows) : df_(std::move(df)), rows_(std::move(rows)) {}
+    std::size_t rows() const override { return rows_.size(); }
+    std::size_t cols() const override { return 2; }
+    const Cell& at(std::size_t row, std::size_t col) const override {
+        if (col == 0) return *rows_[row].value;
+        count_ = Cell(rows_[row].count);
+        return count_;
+    }
+
+private:
+    std::shared_ptr<const Table> df_;
+    std::vector<Row> rows_;
+    mutable Cell count_;  // rewritten for every row
+};
 
 // The value counts of one column as a sheet whose rows are read from the
 // table while it is saved.
@@ -68,34 +90,13 @@ void write_counts_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const std::share
     sheet.set_column_width(0, 50);
     const xlsx::StyleId total_style = sf::orange_style(wb);
 
-    struct Row {
-        const Cell* value;
-        double count;
-    };
-    auto rows = std::make_shared<std::vector<Row>>();
-    rows->reserve(groups.size());
-    for (std::size_t i : groups) rows->push_back({&df->at(g.first_row[i], c), static_cast<double>(counts[i])});
-
-    xlsx::RowSource source;
-    source.first_row = 1;
-    source.rows = rows->size() + 1;
-    source.width = 2;
-    // The cells of the count and the total live with the source; the values
-    // stay in the table, which the source keeps alive.
-    source.fill = [df, rows, total, total_style, label = Cell(table_ops::kTotal),
-                   count = Cell()](std::size_t i, std::vector<const Cell*>& cells) mutable -> xlsx::StyleId {
-        if (i == rows->size()) {
-            count = Cell(static_cast<double>(total));
-            cells[0] = &label;
-            cells[1] = &count;
-            return total_style;
-        }
-        count = Cell((*rows)[i].count);
-        cells[0] = (*rows)[i].value;
-        cells[1] = &count;
-        return -1;
-    };
-    sheet.set_row_source(std::move(source));
+    std::vector<CountRows::Row> rows;
+    rows.reserve(groups.size());
+    for (std::size_t i : groups) rows.push_back({&df->at(g.first_row[i], c), static_cast<double>(counts[i])});
+    const std::size_t total_row = 1 + rows.size();
+    sheet.set_rows(std::make_shared<CountRows>(df, std::move(rows)), 1);
+    sheet.set(total_row, 0, Cell(table_ops::kTotal), total_style);
+    sheet.set(total_row, 1, Cell(static_cast<double>(total)), total_style);
 }
 
 // A cell as the combination sheets show the chosen columns: its text, "nan"

@@ -122,9 +122,7 @@ void add_summary(xlsx::Workbook& wb, const Table& df, const std::string& sheet, 
 
 xlsx::Workbook result_workbook(std::shared_ptr<const Table> df) {
     xlsx::Workbook wb(false);
-    sf::TableView view;
-    view.table = df;
-    sf::write_table_view(wb, wb.add_sheet(kResultSheet), view);
+    sf::write_table_view(wb, wb.add_sheet(kResultSheet), sf::TableView(df));
 
     const auto rosstat = labels(sf::rosstat_grouping());
     const auto months = [](const Cell& v) { return sf::rank_listed_first(v, dates::month_names_ru()); };

@@ -15,7 +15,10 @@
 #include "platform/names/names.h"
 #include "platform/xlsx/xlsx_save_queue.h"
 #include "reports/processing_date.h"
+#include "reports/standart_report_kontingent.h"
+#include "reports/standart_report_soc.h"
 #include "reports/standart_report_svod.h"
+#include "support/support_functions_pers_data.h"
 #include "support/support_functions.h"
 
 namespace veltara::standart_report {
@@ -251,14 +254,15 @@ using sf::kNoStatus;
 bool is_text(const Cell& c, std::string_view v) { return c.is_text() && c.text() == v; }
 }  // namespace
 
-bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
-    if (auto c = reg.find("Файл")) reg.move_column(*c, 0);
-    if (auto c = reg.find("Класс_буква")) reg.move_column(*c, 1);
+bool prepare_pupil_table(Table& t, const DateTime& raw_date, const fs::path& folder, bool age_summary,
+                         MessageSink& sink, sf::NameForms* known) {
+    if (auto c = t.find("Файл")) t.move_column(*c, 0);
+    if (auto c = t.find("Класс_буква")) t.move_column(*c, 1);
 
     // Empty cells become the marker, date columns are read, the marker goes again.
-    for (std::size_t c = 0; c < reg.cols(); ++c) {
-        const bool date_col = is_date_column(reg.name(c));
-        for (auto& cell : reg.col(c)) {
+    for (std::size_t c = 0; c < t.cols(); ++c) {
+        const bool date_col = is_date_column(t.name(c));
+        for (auto& cell : t.col(c)) {
             if (cell.empty_or_missing() || is_text(cell, kNoStatus)) {
                 cell = date_col ? Cell() : Cell(std::string());
                 continue;
@@ -270,13 +274,13 @@ bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
         }
     }
 
-    if (reg.has("СНИЛС")) {
-        const auto& snils = reg.col("СНИЛС");
-        const auto& fio = reg.col("ФИО");
+    if (t.has("СНИЛС")) {
+        const auto& snils = t.col("СНИЛС");
+        const auto& fio = t.col("ФИО");
         Column dash, plain;
-        dash.reserve(reg.rows());
-        plain.reserve(reg.rows());
-        for (std::size_t r = 0; r < reg.rows(); ++r) {
+        dash.reserve(t.rows());
+        plain.reserve(t.rows());
+        for (std::size_t r = 0; r < t.rows(); ++r) {
             if (is_text(fio[r], kGroup)) {
                 dash.emplace_back(std::string());
                 plain.emplace_back(std::string());
@@ -286,67 +290,59 @@ bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink) {
             dash.emplace_back(sf::convert_snils_dash(v));
             plain.emplace_back(sf::convert_snils_not_dash(v));
         }
-        reg.set_column("СНИЛС_дефис", std::move(dash));
-        reg.set_column("СНИЛС_без_дефиса", std::move(plain));
+        t.set_column("СНИЛС_дефис", std::move(dash));
+        t.set_column("СНИЛС_без_дефиса", std::move(plain));
     }
 
     PhaseTimer timer;
-    auto aged = processing_date::proccessing_date(Cell(in.raw_date), "Дата_рождения", std::move(reg),
-                                                  u8path(in.path_end_folder), true, sink);
+    auto aged = processing_date::proccessing_date(Cell(raw_date), "Дата_рождения", std::move(t), folder, age_summary,
+                                                  sink);
     if (!aged) return false;
-    reg = std::move(*aged);
+    t = std::move(*aged);
     timer.mark("  age columns");
-    sf::declension_fio_by_case(reg);
+    sf::declension_fio_by_case(t, known);
     timer.mark("  name forms");
     return true;
 }
 
-namespace {
-
-// The spheres of the other events: the value of "Статус_Сфера_мероприятия",
-// the sheet of the register workbook and the table of "Сводка".
-struct Sphere {
-    const char* value;
-    const char* sheet;
-    Table SvodkaEvents::*table;
-};
-constexpr Sphere kSpheres[] = {
-    {"спортивное", "Спортивные мероприятия", &SvodkaEvents::sport},
-    {"творческое", "Творческие мероприятия", &SvodkaEvents::creative},
-    {"профориентационное", "Профориентационные мероприятия", &SvodkaEvents::career},
-    {"иное", "Иные мероприятия", &SvodkaEvents::other_sphere},
-};
-
-}  // namespace
-
-void split_spheres(const Table& other_events, SvodkaEvents& events) {
-    const auto c = other_events.find("Статус_Сфера_мероприятия");
-    if (!c) return;
-    const auto& col = other_events.col(*c);
-    for (const auto& s : kSpheres)
-        events.*s.table = other_events.filter_rows([&](std::size_t r) { return is_text(col[r], s.value); });
+bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink, sf::NameForms* known) {
+    return prepare_pupil_table(reg, in.raw_date, u8path(in.path_end_folder), true, sink, known);
 }
 
-void write_register_workbook(Register& reg, const SvodkaEvents& spheres, const std::string& path_end_folder,
-                             const std::string& current_time) {
-    auto clear_marker = [](Table t) {
-        for (std::size_t c = 0; c < t.cols(); ++c)
-            for (auto& cell : t.col(c))
-                if (is_text(cell, kNoStatus)) cell = Cell(std::string());
-        return t;
-    };
-    // The register, the largest table of the run, is lent to the map rather
-    // than copied, and taken back once the workbook holds its cells.
-    sf::DfMap m;
-    m.emplace_back("Общий список", std::move(reg.pupils));
-    m.emplace_back("Образовательные мероприятия", clear_marker(reg.educ_events));
-    m.emplace_back("Все остальные мероприятия", clear_marker(reg.other_events));
-    for (const auto& s : kSpheres) m.emplace_back(s.sheet, clear_marker(spheres.*s.table));
+void write_register_workbook(const std::shared_ptr<const Table>& reg, const EventOutputs& events,
+                             const std::string& path_end_folder, const std::string& current_time) {
+    const auto no_rows = std::make_shared<const Table>();
+    auto written = [](TableView v) { return v.blank_text(kNoStatus); };
+    sf::ViewMap m;
+    m.emplace_back("Общий список", written(TableView(reg)));
+    m.emplace_back("Образовательные мероприятия", events.educ ? written(events.educ->final_list()) : TableView(no_rows));
+    m.emplace_back("Все остальные мероприятия", TableView(events.other ? events.other : no_rows));
+    for (std::size_t i = 0; i < spheres().size(); ++i) {
+        const bool has = i < events.spheres.size() && events.spheres[i];
+        m.emplace_back(spheres()[i].sheet, has ? written(events.spheres[i]->final_list()) : TableView(no_rows));
+    }
     auto wb = sf::write_df_to_excel(m, false);
-    reg.pupils = std::move(m.front().second);
-    m.clear();
     sf::del_sheet(wb, {"Sheet", "Sheet1", "Для подсчета"});
     xlsx::save_or_queue(std::move(wb), u8path(path_end_folder) / u8path("Общий файл от " + current_time + ".xlsx"));
+}
+
+SvodkaEvents svodka_events(EventOutputs& events) {
+    SvodkaEvents out;
+    if (events.educ) out.educ = std::move(events.educ->summary_rows);
+    if (events.other) {
+        // The whole list as prepared: its status columns and the participants.
+        const Table& other = *events.other;
+        std::vector<std::string> cols;
+        for (const auto& n : other.names())
+            if (n.find("Статус_") != std::string::npos || n == "Наименование_мероприятия" || n == "Количество_участников")
+                cols.push_back(n);
+        out.other = other.select(cols);
+    }
+    Table SvodkaEvents::*const sphere_tables[] = {&SvodkaEvents::sport, &SvodkaEvents::creative,
+                                                  &SvodkaEvents::career, &SvodkaEvents::other_sphere};
+    for (std::size_t i = 0; i < events.spheres.size() && i < std::size(sphere_tables); ++i)
+        if (events.spheres[i]) out.*sphere_tables[i] = events.spheres[i]->final_status_table();
+    return out;
 }
 
 void mark_empty_cells(Table& reg) {
@@ -355,11 +351,10 @@ void mark_empty_cells(Table& reg) {
             if (cell.is_text() && cell.text().empty()) cell = Cell(kNoStatus);
 }
 
-void run_standart_report(const RunInput& in, MessageSink& sink) {
-    PhaseTimer timer;
-    const Reference ref = check_reference(in.etalon_file);
+namespace {
 
-    ErrorTable errors;
+// Every class workbook of the folder checked and added to the register.
+Register assemble_register(const RunInput& in, const Reference& ref, ErrorTable& errors, MessageSink& sink) {
     Register reg;
     scan_data_folder(
         in.data_folder, ref, errors, sink,
@@ -369,71 +364,91 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
         [&](std::optional<Table>&& educ, std::optional<Table>&& other) {
             add_events_to_register(std::move(educ), std::move(other), reg, errors);
         });
+    return reg;
+}
 
-    timer.mark("scan and assembly");
+// From the list summaries on: the register workbook, the error workbook, the
+// reports on the marked register and the summaries that follow them.
+void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTable& errors, const RunInput& in,
+                            const std::string& current_time, const std::function<void(const char*)>& stage_done) {
+    const fs::path out = u8path(in.path_end_folder);
+    // The list summaries count the register as written; then the empty text
+    // cells are marked "Нет статуса" in place for the reports that follow, and
+    // the outputs that show the register's rows show the marker as the empty
+    // text, which is what the register held. One table serves them all.
+    convert_list_columns(reg.pupils);
+    ListOutputs lists = write_list_summaries(reg.pupils, out, current_time);
+    mark_empty_cells(reg.pupils);
+    const auto df = std::make_shared<const Table>(std::move(reg.pupils));
+    const ViewMap list_sheets = list_sheet_views(lists.list_sheets, df);
+    write_list_sheets(list_sheets, out, current_time);
+    stage_done("list summaries");
+
+    write_register_workbook(df, events, in.path_end_folder, current_time);
+    write_error_workbook(errors, in.path_end_folder, current_time);
+    stage_done("register and error workbooks");
+
+    sf::check_error_in_pers_data(*df, out, current_time);
+    stage_done("personal-data check");
+    create_soc_report(df, soc_report_slices(), out, lists.summaries, list_sheets);
+    stage_done("social report");
+    create_report_contingent(df, out, citizenship_sheets(list_sheets));
+    stage_done("contingent report");
+
+    write_status_summaries(*df, out, current_time);
+    stage_done("status summaries");
+    write_svodka(*df, reg.number_of_classes, in.checkbox_expelled, lists.items, svodka_events(events), out,
+                 current_time);
+    stage_done("Сводка");
+    write_column_summary(*df, out, current_time);
+    stage_done("per-column summary");
+}
+
+}  // namespace
+
+void run_standart_report(const RunInput& in, MessageSink& sink) {
+    PhaseTimer timer;
+    // After each stage the user may have asked the run to stop; the workbooks
+    // finished so far stay (the queue saves those it holds).
+    auto stage_done = [&](const char* stage) {
+        timer.mark(stage);
+        sink.check_cancel();
+    };
+    const Reference ref = check_reference(in.etalon_file);
+    ErrorTable errors;
+    Register reg = assemble_register(in, ref, errors, sink);
+    stage_done("scan and assembly");
     const std::string current_time = file_time_text();
     if (reg.pupils.empty()) {
         write_no_pupils_errors(errors, in.path_end_folder, current_time, sink);
         throw Error(Failure::NotGoodSheet, "no pupil rows");
     }
 
-    if (reg.educ_events.empty())
-        errors.add(Cell(), Cell(), "Не найдено ни одного заполненного листа Образовательные мероприятия.", Cell());
-    if (reg.other_events.empty())
-        errors.add(Cell(), Cell(), "Не найдено ни одного заполненного листа Прочие мероприятия.", Cell());
-
-    // The event reports (participant lists and event summaries) take their
-    // place here, before the register is prepared.
-
-    sink.check_cancel();
-    if (!prepare_register(reg.pupils, in, sink)) return;  // the age step showed its own message
-    timer.mark("register preparation");
-
     // Workbooks are saved on two worker threads while the next ones are built.
     xlsx::SaveQueue saves(2, 2, &sink);
     xlsx::SaveScope save_scope(saves);
 
+    // Pupils of the event lists and of the register are declined once.
+    sf::NameForms name_forms;
+    EventOutputs events;
+    if (!write_event_reports(reg, ref, in, current_time, errors, events, sink, &name_forms))
+        return;  // the age step showed its message
+    stage_done("event reports");
+
+    if (!prepare_register(reg.pupils, in, sink, &name_forms)) return;
+    stage_done("register preparation");
     const fs::path out = u8path(in.path_end_folder);
-    sink.check_cancel();
     write_counting_summaries(reg.pupils, out, current_time);
-    timer.mark("counting summaries");
+    stage_done("counting summaries");
 
     const Table egisso_errors = egisso::build_egisso_from_register(reg.pupils, in.path_egisso_params, out, current_time, sink);
-
-    sink.check_cancel();
-    ListOutputs lists = write_list_summaries(reg.pupils, out, current_time);
-    // The list sheets are the largest tables of the run; nothing after this
-    // step reads them until the social and contingent reports take them.
-    lists.list_sheets = DfMap();
-    timer.mark("list summaries");
-
-    sink.check_cancel();
-    SvodkaEvents events;
-    split_spheres(reg.other_events, events);
-    write_register_workbook(reg, events, in.path_end_folder, current_time);
     for (std::size_t r = 0; r < egisso_errors.rows(); ++r)
         errors.add(egisso_errors.at(r, 0), egisso_errors.at(r, 1), egisso_errors.at(r, 3).to_text(), egisso_errors.at(r, 2));
-    write_error_workbook(errors, in.path_end_folder, current_time);
-    timer.mark("register and error workbooks");
-    mark_empty_cells(reg.pupils);
+    stage_done("ЕГИССО files");
 
-    // The personal-data check, the social report and the contingent report
-    // take their places here, each on a copy of the register.
-
-    sink.check_cancel();
-    write_status_summaries(reg.pupils, out, current_time);
-    timer.mark("status summaries");
-
-    sink.check_cancel();
-    events.other = std::move(reg.other_events);  // nothing after "Сводка" reads the event lists
-    write_svodka(reg.pupils, reg.number_of_classes, in.checkbox_expelled, lists.items, events, out, current_time);
-    timer.mark("Сводка");
-    sink.check_cancel();
-    write_column_summary(reg.pupils, out, current_time);
-    timer.mark("per-column summary");
+    write_register_outputs(reg, events, errors, in, current_time, stage_done);
     saves.wait();
     timer.mark("waiting for the last saves");
-
     show_closing_messages(errors, sink);
 }
 

@@ -14,6 +14,7 @@
 #include "core/table_ops.h"
 #include "core/text.h"
 #include "reports/standart_report.h"
+#include "reports/standart_report_events.h"
 #include "reports/standart_report_svod.h"
 
 namespace veltara::standart_report {
@@ -104,23 +105,34 @@ void show_closing_messages(const ErrorTable& errors, MessageSink& sink);
 
 // Name of a date column: holds "дата" in any letter case.
 bool is_date_column(const std::string& name);
-// Register preparation: column order, date columns, СНИЛС forms, age columns
-// (with the age summary workbook) and name forms. False when the age step
-// failed and showed its own message.
-bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink);
-// The other events of each sphere into the sphere tables of `events` (all
-// empty when the list has no "Статус_Сфера_мероприятия").
-void split_spheres(const Table& other_events, SvodkaEvents& events);
-// "Общий файл от {current_time}.xlsx": the register, the two event lists and
-// the sphere tables. The register is taken for the time of building and given back.
-void write_register_workbook(Register& reg, const SvodkaEvents& spheres, const std::string& path_end_folder,
-                             const std::string& current_time);
+// What the register and the event lists share in their preparation: "Файл"
+// and "Класс_буква" first, every empty cell the empty text (nothing in date
+// columns), date columns read into "ДД.ММ.ГГГГ" or the converter's error
+// text, the two СНИЛС forms (the empty text in group rows), the age columns
+// (with the age summary workbook when `age_summary`) and the name forms. False
+// when the age step failed and showed its own message.
+// `known`: name forms made for earlier tables of the run, and gaining this one's.
+bool prepare_pupil_table(Table& t, const DateTime& raw_date, const fs::path& folder, bool age_summary,
+                         MessageSink& sink, support_functions::NameForms* known = nullptr);
+// Register preparation: prepare_pupil_table with the age summary workbook.
+bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink,
+                      support_functions::NameForms* known = nullptr);
+// "Общий файл от {current_time}.xlsx": the register as "Общий список", then
+// the event sheets (the educational list in its final form, the other-event
+// list as prepared, the spheres in their final form), "Нет статуса" written
+// as the empty text everywhere (the register may already be marked).
+void write_register_workbook(const std::shared_ptr<const Table>& reg, const EventOutputs& events,
+                             const std::string& path_end_folder, const std::string& current_time);
+// The event tables of "Сводка": the educational summary rows, the status
+// columns of the whole other-event list and of each sphere in its final form.
+SvodkaEvents svodka_events(EventOutputs& events);
 // Every empty text cell becomes "Нет статуса" (cells without a value stay so).
 void mark_empty_cells(Table& reg);
 
 // The whole run; failure kinds propagate to create_standart_report. The
 // workbooks are saved within the run (Workbook::save with the sink): each is
-// reported when finished, and a cancel request stops the run between them.
+// reported when finished, and a cancel request stops the run between stages
+// and between workbooks.
 void run_standart_report(const RunInput& in, MessageSink& sink);
 
 }  // namespace veltara::standart_report

@@ -116,11 +116,14 @@ std::vector<std::string> columns_containing(const Table& df, std::string_view pa
 
 double convert_number(const Cell& value) { return ops::cell_number(value); }
 
-std::vector<fs::path> save_sheets_split(const DfMap& sheets, const fs::path& folder, const std::string& prefix,
-                                        const std::string& numbered_prefix, const std::string& current_time) {
+namespace {
+
+template <class Map>
+std::vector<fs::path> save_split(const Map& sheets, const fs::path& folder, const std::string& prefix,
+                                 const std::string& numbered_prefix, const std::string& current_time) {
     std::vector<fs::path> written;
     if (sheets.empty()) return written;
-    auto save = [&](const DfMap& part, const std::string& name) {
+    auto save = [&](const Map& part, const std::string& name) {
         xlsx::Workbook wb = sf::write_df_big_dct_to_excel(part);
         sf::del_sheet(wb, {"Sheet"});
         save_workbook(wb, folder, name);
@@ -133,10 +136,22 @@ std::vector<fs::path> save_sheets_split(const DfMap& sheets, const fs::path& fol
     std::size_t count = 1;
     for (std::size_t start = 0; start < sheets.size(); start += sf::kMaxSheets, ++count) {
         const std::size_t end = std::min(sheets.size(), start + sf::kMaxSheets);
-        DfMap part(sheets.begin() + static_cast<std::ptrdiff_t>(start), sheets.begin() + static_cast<std::ptrdiff_t>(end));
+        Map part(sheets.begin() + static_cast<std::ptrdiff_t>(start), sheets.begin() + static_cast<std::ptrdiff_t>(end));
         save(part, numbered_prefix + std::to_string(count) + ".xlsx");
     }
     return written;
+}
+
+}  // namespace
+
+std::vector<fs::path> save_sheets_split(const DfMap& sheets, const fs::path& folder, const std::string& prefix,
+                                        const std::string& numbered_prefix, const std::string& current_time) {
+    return save_split(sheets, folder, prefix, numbered_prefix, current_time);
+}
+
+std::vector<fs::path> save_sheets_split(const ViewMap& sheets, const fs::path& folder, const std::string& prefix,
+                                        const std::string& numbered_prefix, const std::string& current_time) {
+    return save_split(sheets, folder, prefix, numbered_prefix, current_time);
 }
 
 // ---- Counting summaries ----
@@ -203,17 +218,36 @@ ListItems collect_list_items(const Table& df, const std::vector<std::string>& li
     return out;
 }
 
-DfMap create_list_sheets(const Table& df, const std::vector<std::string>& list_columns, const ListItems& items) {
-    DfMap sheets;
+ListSheetRows list_sheet_rows(const Table& df, const std::vector<std::string>& list_columns, const ListItems& items) {
+    ListSheetRows sheets;
     for (const auto& name : list_columns) {
         auto it = items.find(name);
         const Column* col = column_if(df, name);
         if (it == items.end() || !col) continue;
         const std::string short_name = utf8_prefix(replace_all(name, "Список_", ""), 5);
         for (const auto& item : it->second.items)
-            sheets.emplace_back(short_name + "_" + item, df.take_rows(ops::rows_containing(*col, item)));
+            sheets.emplace_back(short_name + "_" + item, ops::rows_containing(*col, item));
     }
     return sheets;
+}
+
+ViewMap list_sheet_views(const ListSheetRows& rows, const std::shared_ptr<const Table>& df) {
+    ViewMap out;
+    out.reserve(rows.size());
+    for (const auto& [name, r] : rows) out.emplace_back(name, TableView(df, r).blank_text(kNoStatusMark));
+    return out;
+}
+
+void write_list_sheets(const ViewMap& list_sheets, const fs::path& path_end_folder, const std::string& current_time) {
+    save_sheets_split(list_sheets, path_end_folder / u8path(kListFolder), "Данные по сводам Списков ",
+                      "Данные по сводам Списков ", current_time);
+}
+
+ViewMap citizenship_sheets(const ViewMap& list_sheets) {
+    ViewMap out;
+    for (const auto& entry : list_sheets)
+        if (entry.first.rfind("Гражд", 0) == 0) out.push_back(entry);
+    return out;
 }
 
 void create_svod_list(const Table& df, const std::string& name_column, const std::string& postfix_file,
@@ -643,18 +677,21 @@ std::vector<std::string> write_counting_summaries(Table& df, const fs::path& pat
     return cols;
 }
 
-ListOutputs write_list_summaries(Table& df, const fs::path& path_end_folder, const std::string& current_time) {
-    ListOutputs out;
-    out.columns = columns_containing(df, "Список_");
-    for (const auto& name : out.columns)
+std::vector<std::string> convert_list_columns(Table& df) {
+    std::vector<std::string> columns = columns_containing(df, "Список_");
+    for (const auto& name : columns)
         for (auto& c : df.col(name))
             if (!c.is_text()) c = Cell(c.to_text());
+    return columns;
+}
 
+ListOutputs write_list_summaries(const Table& df, const fs::path& path_end_folder, const std::string& current_time) {
+    ListOutputs out;
+    out.columns = columns_containing(df, "Список_");
     const fs::path folder = path_end_folder / u8path(kListFolder);
     fs::create_directories(folder);
     out.items = collect_list_items(df, out.columns);
-    out.list_sheets = create_list_sheets(df, out.columns, out.items);
-    save_sheets_split(out.list_sheets, folder, "Данные по сводам Списков ", "Данные по сводам Списков ", current_time);
+    out.list_sheets = list_sheet_rows(df, out.columns, out.items);
     for (const auto& s : register_slices())
         if (df.has(s.column))
             create_svod_list(df, s.column, s.postfix_file, out.columns, folder, current_time, out.items, out.summaries);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace veltara::standart_report {
 
 namespace fs = std::filesystem;
 using support_functions::DfMap;
+using support_functions::TableView;
+using support_functions::ViewMap;
 
 inline constexpr const char* kNoStatusMark = support_functions::kNoStatus;
 inline constexpr const char* kCountingFolder = "Своды по колонкам Подсчетов";
@@ -51,6 +54,8 @@ double convert_number(const Cell& value);
 // 252 sheets each from 252 sheets on; nothing when `sheets` is empty. Sheets
 // go through write_df_big_dct_to_excel. Returns the files written.
 std::vector<fs::path> save_sheets_split(const DfMap& sheets, const fs::path& folder, const std::string& prefix,
+                                        const std::string& numbered_prefix, const std::string& current_time);
+std::vector<fs::path> save_sheets_split(const ViewMap& sheets, const fs::path& folder, const std::string& prefix,
                                         const std::string& numbered_prefix, const std::string& current_time);
 
 // ---- Counting summaries ----
@@ -83,7 +88,11 @@ ListItems collect_list_items(const Table& df, const std::vector<std::string>& li
 
 // The list sheets: for every list column and each of its items, the register
 // rows whose cell contains the item (as a substring), keyed "Гражд_Украина".
-DfMap create_list_sheets(const Table& df, const std::vector<std::string>& list_columns, const ListItems& items);
+using ListSheetRows = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
+ListSheetRows list_sheet_rows(const Table& df, const std::vector<std::string>& list_columns, const ListItems& items);
+// The list sheets as views of the register, or of a copy of it in the same
+// row order: "Нет статуса" shows as the empty text.
+ViewMap list_sheet_views(const ListSheetRows& rows, const std::shared_ptr<const Table>& df);
 
 // Finished list summary tables: by slice column, then by list column.
 using ListSummaries = std::map<std::string, DfMap>;
@@ -166,13 +175,21 @@ std::vector<std::string> write_counting_summaries(Table& df, const fs::path& pat
 struct ListOutputs {
     std::vector<std::string> columns;  // the "Список_" columns, register order
     ListItems items;                   // for "Сводка"
-    DfMap list_sheets;                 // for the social and contingent reports
+    ListSheetRows list_sheets;         // for the list data workbook, the social and contingent reports
     ListSummaries summaries;           // by slice, for the social report
 };
-// List summaries: turns the "Список_" columns into text in place, writes
-// "Данные по сводам Списков ..." and the five slice workbooks into "Своды по
-// колонкам Списков".
-ListOutputs write_list_summaries(Table& df, const fs::path& path_end_folder, const std::string& current_time);
+// Turns every value of the "Список_" columns into text, in place; returns
+// those columns in register order.
+std::vector<std::string> convert_list_columns(Table& df);
+// List summaries of a register whose list columns hold text: the items, the
+// rows of every list sheet, and the five slice workbooks written into "Своды
+// по колонкам Списков".
+ListOutputs write_list_summaries(const Table& df, const fs::path& path_end_folder, const std::string& current_time);
+// The list sheets as "Данные по сводам Списков {current_time}.xlsx" in "Своды
+// по колонкам Списков" (split at 252 sheets; nothing without sheets).
+void write_list_sheets(const ViewMap& list_sheets, const fs::path& path_end_folder, const std::string& current_time);
+// The list sheets whose name starts with "Гражд" (the citizenship sheets).
+ViewMap citizenship_sheets(const ViewMap& list_sheets);
 
 // Status summaries: the five slice workbooks into "Своды по колонкам Статусов".
 void write_status_summaries(const Table& df, const fs::path& path_end_folder, const std::string& current_time);

@@ -7,4 +7,5 @@
 #include "support/support_functions_copy.h"
 #include "support/support_functions_failure.h"
 #include "support/support_functions_names.h"
+#include "support/support_functions_pers_data.h"
 #include "support/support_functions_write.h"

@@ -256,7 +256,46 @@ std::string create_initials(std::string_view cell, std::string_view checkbox, st
     return src.form(checkbox == "ФИ", space != "без пробела");
 }
 
-Table& declension_fio_by_case(Table& df) {
+const NameForms::Row* NameForms::find(const std::string& fio) const {
+    auto it = rows_.find(fio);
+    return it == rows_.end() ? nullptr : &it->second;
+}
+
+const NameForms::Row& NameForms::add(std::string fio, Row forms) {
+    return rows_.insert_or_assign(std::move(fio), std::move(forms)).first->second;
+}
+
+namespace {
+
+// The thirty-two forms of one trimmed full name.
+NameForms::Row name_forms(const std::string& fio, FormsCache& cache) {
+    NameForms::Row row;
+    const auto words = capitalized_words(fio);
+    const Forms declined = words.size() == 3 ? decline_three(words[0], words[1], words[2], cache)
+                                             : same_in_all_cases(kWordCountText);
+    for (int k = 0; k < 3; ++k) row[static_cast<std::size_t>(k)] = extract_from_words(words, k);
+    for (std::size_t c = 0; c < kCaseCount; ++c) row[3 + c] = declined[c];
+    // Columns 9 to 12: without, without, with, with a blank between the initials.
+    const InitialsSource plain(fio);
+    row[8] = plain.form(true, false);
+    row[9] = plain.form(false, false);
+    row[10] = plain.form(true, true);
+    row[11] = plain.form(false, true);
+    // Four per case: surname first twice, then initials first twice.
+    for (std::size_t c = 0; c < kCaseCount; ++c) {
+        const InitialsSource src(declined[c]);
+        row[12 + 4 * c] = src.form(true, false);
+        row[13 + 4 * c] = src.form(true, true);
+        row[14 + 4 * c] = src.form(false, false);
+        row[15 + 4 * c] = src.form(false, true);
+    }
+    return row;
+}
+
+}  // namespace
+
+Table& declension_fio_by_case(Table& df, NameForms* known) {
+    static_assert(std::tuple_size_v<NameForms::Row> == kNameFormColumns.size());
     Column& fio_col = df.col("ФИО");
     const std::size_t n = df.rows();
     std::vector<Column> out(kNameFormColumns.size());
@@ -267,27 +306,13 @@ Table& declension_fio_by_case(Table& df) {
         Cell& cell = fio_col[r];
         std::string fio(names::trim_space(cell.to_text()));
         if (fio.empty()) fio = kEmptyCellText;
-
-        const auto words = capitalized_words(fio);
-        const Forms declined = words.size() == 3 ? decline_three(words[0], words[1], words[2], cache)
-                                                 : same_in_all_cases(kWordCountText);
-
-        for (int k = 0; k < 3; ++k) out[static_cast<std::size_t>(k)].emplace_back(extract_from_words(words, k));
-        for (std::size_t c = 0; c < kCaseCount; ++c) out[3 + c].emplace_back(declined[c]);
-        // Columns 9 to 12: without, without, with, with a blank between the initials.
-        const InitialsSource plain(fio);
-        out[8].emplace_back(plain.form(true, false));
-        out[9].emplace_back(plain.form(false, false));
-        out[10].emplace_back(plain.form(true, true));
-        out[11].emplace_back(plain.form(false, true));
-        // Four per case: surname first twice, then initials first twice.
-        for (std::size_t c = 0; c < kCaseCount; ++c) {
-            const InitialsSource src(declined[c]);
-            out[12 + 4 * c].emplace_back(src.form(true, false));
-            out[13 + 4 * c].emplace_back(src.form(true, true));
-            out[14 + 4 * c].emplace_back(src.form(false, false));
-            out[15 + 4 * c].emplace_back(src.form(false, true));
+        const NameForms::Row* row = known ? known->find(fio) : nullptr;
+        NameForms::Row made;
+        if (!row) {
+            made = name_forms(fio, cache);
+            row = known ? &known->add(fio, std::move(made)) : &made;
         }
+        for (std::size_t k = 0; k < out.size(); ++k) out[k].emplace_back((*row)[k]);
         cell = Cell(std::move(fio));
     }
     for (std::size_t k = 0; k < kNameFormColumns.size(); ++k)

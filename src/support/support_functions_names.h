@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/table.h"
 #include "platform/names/names.h"
@@ -24,11 +25,24 @@ inline constexpr std::string_view kEmptyCellText = "Не заполнено";
 // The thirty-two columns added by declension_fio_by_case, in their order.
 extern const std::array<std::string_view, 32> kNameFormColumns;
 
+// The name forms of full names already made, kept across tables: a run that
+// declines the same pupils in several tables declines each name once.
+class NameForms {
+public:
+    using Row = std::array<std::string, 32>;  // in the order of kNameFormColumns
+    const Row* find(const std::string& fio) const;
+    const Row& add(std::string fio, Row forms);
+
+private:
+    std::unordered_map<std::string, Row> rows_;
+};
+
 // Rewrites "ФИО" (trimmed, "Не заполнено" where empty) and adds the surname,
 // first name and patronymic, the five declined full names and twenty-four
 // forms with initials. A column of one of these names that the table already
-// holds is overwritten in its place. Returns the same table.
-Table& declension_fio_by_case(Table& df);
+// holds is overwritten in its place. Returns the same table. With `known`,
+// names met before are taken from it and new ones are added to it.
+Table& declension_fio_by_case(Table& df, NameForms* known = nullptr);
 
 // The full name "surname first-name patronymic" in one case, or the
 // word-count text when it does not have exactly three words.

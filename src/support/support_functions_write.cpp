@@ -1,6 +1,10 @@
 #include "support/support_functions_write.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <tuple>
 #include <type_traits>
 
 #include "core/text.h"
@@ -17,18 +21,116 @@ using text::fold_case;
 constexpr const char* kTotalsMark = "Итого";
 constexpr std::size_t kSheetNameChars = 20;
 
-xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_names) {
+const Cell& empty_text_cell();
+bool holds_error(const Cell* c);
+
+// Whether a cell holds the view's blanked text.
+bool is_blanked(const Cell& v, const std::string* blank) {
+    return blank && v.is_text() && text::same_bytes(v.text(), *blank);
+}
+
+// The cells of a view as a sheet's rows, read when the workbook is saved;
+// with `numbered`, led by each row's number in its source sheet (the header
+// being row 1), and with `error_style` set, a row in which a view cell from
+// the second column on holds an error text takes that style.
+class ViewRows : public xlsx::RowSource {
+public:
+    explicit ViewRows(TableView view, bool numbered = false, xlsx::StyleId error_style = -1)
+        : view_(std::move(view)), lead_(numbered ? 1 : 0), error_style_(error_style) {
+        // The columns shown, looked up once.
+        for (std::size_t c = 0; c < view_.cols(); ++c) columns_.push_back(&view_.table().col(view_.table_col(c)));
+    }
+    std::size_t rows() const override { return view_.rows(); }
+    std::size_t cols() const override { return lead_ + view_.cols(); }
+    const Cell& at(std::size_t row, std::size_t col) const override {
+        if (col >= lead_) return view_.at(row, col - lead_);
+        number_ = Cell(static_cast<double>(view_.table_row(row) + 2));
+        return number_;
+    }
+    xlsx::StyleId row_cells(std::size_t row, const Cell** out) const override {
+        const std::size_t tr = view_.table_row(row);
+        const std::string* blank = view_.blanked() ? &*view_.blanked() : nullptr;
+        if (lead_) {
+            number_ = Cell(static_cast<double>(tr + 2));
+            out[0] = &number_;
+        }
+        bool error = false;
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const Cell& v = (*columns_[c])[tr];
+            out[lead_ + c] = is_blanked(v, blank) ? &empty_text_cell() : &v;
+            error = error || (error_style_ >= 0 && c > 0 && holds_error(&v));
+        }
+        return error ? error_style_ : xlsx::StyleId{-1};
+    }
+    // A view shows its table's cells, or the empty text (the row number is
+    // a number, never a text).
+    const void* origin() const override { return &view_.table(); }
+    std::size_t origin_rows() const override { return view_.table().rows(); }
+    std::size_t origin_cols() const override { return view_.table().cols(); }
+    std::size_t origin_row(std::size_t row) const override { return view_.table_row(row); }
+    std::size_t origin_col(std::size_t col) const override { return col >= lead_ ? view_.table_col(col - lead_) : 0; }
+
+private:
+    TableView view_;
+    std::size_t lead_;
+    xlsx::StyleId error_style_;
+    std::vector<const Column*> columns_;
+    mutable Cell number_;
+};
+
+const Cell& empty_text_cell() {
+    static const Cell kEmpty{std::string()};
+    return kEmpty;
+}
+
+// Character lengths of the text cells of the tables that several sheets of
+// one workbook show, column by column, so that each cell is counted once.
+class TextLengths {
+public:
+    explicit TextLengths(const ViewMap& views) {
+        for (const auto& [name, v] : views) ++views_[&v.table()];
+    }
+    // The lengths of a column of the view's table, or null when the table has
+    // only this one sheet.
+    const std::vector<std::uint32_t>* column(const TableView& v, std::size_t table_col) {
+        auto n = views_.find(&v.table());
+        if (n == views_.end() || n->second < 2) return nullptr;
+        auto& lengths = columns_[Key{&v.table(), table_col, v.blanked().value_or(std::string())}];
+        if (lengths.empty()) {
+            const Column& col = v.table().col(table_col);
+            lengths.resize(col.size(), 0);
+            for (std::size_t r = 0; r < col.size(); ++r)
+                if (const std::string* t = col[r].text_if())
+                    if (!v.blanked() || *t != *v.blanked()) lengths[r] = static_cast<std::uint32_t>(text::utf8_length(*t));
+        }
+        return &lengths;
+    }
+
+private:
+    using Key = std::tuple<const Table*, std::size_t, std::string>;
+    std::map<const Table*, std::size_t> views_;
+    std::map<Key, std::vector<std::uint32_t>> columns_;
+};
+
+void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view, bool write_index,
+                         bool header_when_empty, TextLengths* lengths);
+
+template <class Map>
+xlsx::Workbook write_map(const Map& dct_df, bool write_index, bool shorten_names) {
     if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
     xlsx::Workbook wb(true);
     // The starting sheet "Sheet" is taken too: a key "Sheet" from the data
     // must not clash with it (the save would fail on the duplicate name).
     text::UniqueNames taken;
     taken.add("Sheet");
+    std::unique_ptr<TextLengths> lengths;
+    if constexpr (std::is_same_v<Map, ViewMap>) lengths = std::make_unique<TextLengths>(dct_df);
     for (std::size_t p = 0; p < dct_df.size(); ++p) {
         const auto& [key, table] = dct_df[p];
         std::string name = shorten_names ? big_dct_sheet_name(key, p, taken) : key;
         xlsx::Sheet& sheet = wb.insert_sheet(std::move(name), p);
-        write_table_to_sheet(wb, sheet, table, write_index, shorten_names);
+        if constexpr (std::is_same_v<Map, ViewMap>) write_view_to_sheet(wb, sheet, table, write_index, shorten_names, lengths.get());
+        else write_table_to_sheet(wb, sheet, table, write_index, shorten_names);
     }
     return wb;
 }
@@ -44,6 +146,74 @@ std::string_view message(Failure kind) {
         case Failure::TooLarge: return kTooLargeMessage;
     }
     return {};
+}
+
+TableView::TableView(std::shared_ptr<const Table> table) : table_(std::move(table)) {}
+
+TableView::TableView(std::shared_ptr<const Table> table, std::vector<std::size_t> rows)
+    : table_(std::move(table)), rows_(std::make_shared<const std::vector<std::size_t>>(std::move(rows))) {}
+
+TableView& TableView::select_columns(std::vector<std::size_t> columns, std::vector<std::string> names) {
+    if (columns.size() != names.size()) throw std::invalid_argument("a name for every column shown");
+    if (columns_) {
+        // Positions of what the view already shows.
+        for (auto& c : columns) c = (*columns_)[c];
+    }
+    columns_ = std::make_shared<const std::vector<std::size_t>>(std::move(columns));
+    names_ = std::make_shared<const std::vector<std::string>>(std::move(names));
+    return *this;
+}
+
+TableView& TableView::blank_text(std::string text) {
+    blank_ = std::move(text);
+    return *this;
+}
+
+std::size_t TableView::rows() const { return rows_ ? rows_->size() : table_->rows(); }
+std::size_t TableView::cols() const { return columns_ ? columns_->size() : table_->cols(); }
+
+const std::string& TableView::name(std::size_t c) const { return names_ ? (*names_)[c] : table_->name(c); }
+
+std::vector<std::string> TableView::names() const { return names_ ? *names_ : table_->names(); }
+
+const Cell& TableView::at(std::size_t r, std::size_t c) const {
+    const Cell& v = table_->at(table_row(r), table_col(c));
+    return is_blanked(v, blank_ ? &*blank_ : nullptr) ? empty_text_cell() : v;
+}
+
+Table TableView::copy() const {
+    Table out;
+    for (std::size_t c = 0; c < cols(); ++c) {
+        Column col;
+        col.reserve(rows());
+        for (std::size_t r = 0; r < rows(); ++r) col.push_back(at(r, c));
+        out.insert_column(c, name(c), std::move(col));
+    }
+    const Table& t = *table_;
+    for (std::size_t l = 0; l < t.labels.levels.size(); ++l) {
+        Column level;
+        for (std::size_t r = 0; r < rows(); ++r) {
+            const std::size_t tr = table_row(r);
+            level.push_back(tr < t.labels.levels[l].size() ? t.labels.levels[l][tr] : Cell());
+        }
+        out.labels.levels.push_back(std::move(level));
+    }
+    out.labels.level_names = t.labels.level_names;
+    if (!t.column_groups.empty())
+        for (std::size_t c = 0; c < cols(); ++c) {
+            const std::size_t tc = table_col(c);
+            out.column_groups.push_back(tc < t.column_groups.size() ? t.column_groups[tc] : std::string());
+        }
+    return out;
+}
+
+ViewMap share_tables(DfMap&& dct_df) {
+    ViewMap out;
+    out.reserve(dct_df.size());
+    for (auto& [name, table] : dct_df)
+        out.emplace_back(std::move(name), TableView(std::make_shared<const Table>(std::move(table))));
+    dct_df.clear();
+    return out;
 }
 
 std::string big_dct_sheet_name(const std::string& key, std::size_t position, text::UniqueNames& taken) {
@@ -173,12 +343,82 @@ void highlight_rows(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::size_t width,
     }
 }
 
+namespace {
+
+void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view, bool write_index,
+                         bool header_when_empty, TextLengths* lengths) {
+    // Row labels and two-level names are laid out cell by cell.
+    if (write_index || !view.table().column_groups.empty()) {
+        write_table_to_sheet(wb, sheet, view.copy(), write_index, header_when_empty);
+        return;
+    }
+    if (view.rows() == 0 && !header_when_empty) return;
+    const std::size_t width = view.cols();
+    ColumnWidths widths(width);
+    for (std::size_t c = 0; c < width; ++c) {
+        Cell name(view.name(c));
+        widths.see(c, name);
+        sheet.set(0, c, std::move(name));
+    }
+    for (std::size_t c = 0; c < width; ++c) {
+        if (const auto* known = lengths ? lengths->column(view, view.table_col(c)) : nullptr) {
+            for (std::size_t r = 0; r < view.rows(); ++r) widths.see_length(c, (*known)[view.table_row(r)]);
+            continue;
+        }
+        for (std::size_t r = 0; r < view.rows(); ++r) widths.see(c, view.at(r, c));
+    }
+    widths.apply(sheet);
+    if (view.rows() > 0) sheet.set_rows(std::make_shared<ViewRows>(view), 1);
+    if (width == 0) return;
+    highlight_rows(wb, sheet, width,
+                   [](const std::string& a) { return a.find(kTotalsMark) != std::string::npos; });
+}
+
+}  // namespace
+
+void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view, bool write_index,
+                          bool header_when_empty) {
+    write_view_to_sheet(wb, sheet, view, write_index, header_when_empty, nullptr);
+}
+
 xlsx::Workbook write_df_to_excel(const DfMap& dct_df, bool write_index) {
+    return write_map(dct_df, write_index, false);
+}
+
+xlsx::Workbook write_df_to_excel(DfMap&& dct_df, bool write_index) {
+    return write_map(share_tables(std::move(dct_df)), write_index, false);
+}
+
+xlsx::Workbook write_df_to_excel(const ViewMap& dct_df, bool write_index) {
     return write_map(dct_df, write_index, false);
 }
 
 xlsx::Workbook write_df_big_dct_to_excel(const DfMap& dct_df, bool write_index) {
     return write_map(dct_df, write_index, true);
+}
+
+xlsx::Workbook write_df_big_dct_to_excel(DfMap&& dct_df, bool write_index) {
+    return write_map(share_tables(std::move(dct_df)), write_index, true);
+}
+
+xlsx::Workbook write_df_big_dct_to_excel(const ViewMap& dct_df, bool write_index) {
+    return write_map(dct_df, write_index, true);
+}
+
+xlsx::Workbook write_df_kontingent_to_excel(const DfMap& dct_df, bool write_index) {
+    xlsx::Workbook wb = write_map(dct_df, write_index, true);
+    for (std::size_t p = 0; p < dct_df.size(); ++p) {
+        xlsx::Sheet& sheet = wb.sheet_at(p);
+        sheet.set_column_width(0, 30);
+        for (std::size_t r = 1; r < sheet.row_count(); ++r) {
+            const xlsx::StyleId id = sheet.style_at(r, 0);
+            xlsx::CellStyle st = id >= 0 ? wb.style(id) : xlsx::CellStyle{};
+            st.halign = xlsx::HAlign::Left;
+            st.wrap = true;
+            sheet.set_style(r, 0, wb.add_style(st));
+        }
+    }
+    return wb;
 }
 
 xlsx::Workbook& del_sheet(xlsx::Workbook& wb, const std::vector<std::string>& lst_name_sheet) {
@@ -258,13 +498,6 @@ bool holds_error(const Cell* c) {
     return t && is_error_text(*t);
 }
 
-// The tables of a map, shared by the sheets that show them.
-std::vector<std::shared_ptr<const Table>> share_tables(DfMap& dct_df) {
-    if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
-    std::vector<std::shared_ptr<const Table>> tables;
-    for (auto& entry : dct_df) tables.push_back(std::make_shared<const Table>(std::move(entry.second)));
-    return tables;
-}
 
 }  // namespace
 
@@ -291,88 +524,61 @@ xlsx::Workbook write_df_up_to_excel(const DfMap& dct_df, bool write_index) {
     return wb;
 }
 
-void write_table_view(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view) {
-    const Table& t = *view.table;
-    const std::size_t lead = view.row_number_column.empty() ? 0 : 1;
-    const std::size_t width = lead + t.cols();
-    const std::size_t shown = view.rows ? view.rows->size() : t.rows();
-    if (shown == 0 && !view.header_when_empty) return;
+void write_table_view(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view, const ViewLook& look) {
+    const std::size_t lead = look.row_number_column.empty() ? 0 : 1;
+    const std::size_t width = lead + view.cols();
+    if (view.rows() == 0 && !look.header_when_empty) return;
 
-    const xlsx::StyleId orange = view.highlight_errors ? orange_style(wb) : -1;
-    std::vector<const Cell*> header;
+    const xlsx::StyleId orange = look.highlight_errors ? orange_style(wb) : -1;
     std::vector<Cell> names;
     names.reserve(width);
-    if (lead) names.emplace_back(view.row_number_column);
-    for (const auto& n : t.names()) names.emplace_back(n);
-    // Errors are looked for from the table's second column on.
+    if (lead) names.emplace_back(look.row_number_column);
+    for (std::size_t c = 0; c < view.cols(); ++c) names.emplace_back(view.name(c));
+    // Errors are looked for from the view's second column on.
     bool header_error = false;
     for (std::size_t c = lead + 1; c < width; ++c) header_error = header_error || (orange >= 0 && holds_error(&names[c]));
     for (std::size_t c = 0; c < width; ++c) sheet.set(0, c, names[c], header_error ? orange : -1);
 
-    if (view.fit_widths) {
+    if (look.fit_widths) {
         ColumnWidths widths(width);
         for (std::size_t c = 0; c < width; ++c) widths.see(c, names[c]);
         // Row numbers are numbers and give no width.
-        for (std::size_t c = 0; c < t.cols(); ++c) {
-            const Column& col = t.col(c);
-            if (view.rows) {
-                for (std::size_t r : *view.rows) widths.see(lead + c, col[r]);
+        for (std::size_t c = 0; c < view.cols(); ++c) {
+            const Column& col = view.table().col(view.table_col(c));
+            if (view.blanked()) {
+                for (std::size_t r = 0; r < view.rows(); ++r) widths.see(lead + c, view.at(r, c));
+            } else if (view.rows() != view.table().rows()) {
+                for (std::size_t r = 0; r < view.rows(); ++r) widths.see(lead + c, col[view.table_row(r)]);
             } else {
                 widths.see_column(lead + c, col);
             }
         }
-        widths.apply(sheet, view.max_width);
+        widths.apply(sheet, look.max_width);
     }
-    if (shown == 0) return;
-
-    xlsx::RowSource source;
-    source.first_row = 1;
-    source.rows = shown;
-    source.width = width;
-    // The row number cell lives with the source, rewritten for every row.
-    auto number = std::make_shared<Cell>();
-    source.fill = [table = view.table, rows = view.rows, lead, orange, number](std::size_t i,
-                                                                                std::vector<const Cell*>& cells) {
-        const std::size_t r = rows ? (*rows)[i] : i;
-        bool error = false;
-        if (lead) {
-            *number = Cell(static_cast<double>(r + 2));
-            cells[0] = number.get();
-        }
-        for (std::size_t c = 0; c < table->cols(); ++c) {
-            const Cell& v = table->at(r, c);
-            if (v.missing()) continue;
-            cells[lead + c] = &v;
-            error = error || (orange >= 0 && c > 0 && holds_error(&v));
-        }
-        return error ? orange : xlsx::StyleId{-1};
-    };
-    sheet.set_row_source(std::move(source));
+    if (view.rows() > 0) sheet.set_rows(std::make_shared<ViewRows>(view, lead > 0, orange), 1);
 }
 
 xlsx::Workbook write_df_highlighting_error_to_excel(DfMap dct_df) {
-    const auto tables = share_tables(dct_df);
+    if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
+    const ViewMap views = share_tables(std::move(dct_df));
     xlsx::Workbook wb(false);
     text::UniqueNames taken;
-    for (std::size_t p = 0; p < tables.size(); ++p) {
-        TableView view;
-        view.table = tables[p];
-        view.max_width = 40;
-        view.highlight_errors = true;
-        write_table_view(wb, wb.add_sheet(short_sheet_name(dct_df[p].first, kSheetNameChars, p, taken)), view);
-    }
+    ViewLook look;
+    look.max_width = 40;
+    look.highlight_errors = true;
+    for (std::size_t p = 0; p < views.size(); ++p)
+        write_table_view(wb, wb.add_sheet(short_sheet_name(views[p].first, kSheetNameChars, p, taken)), views[p].second,
+                         look);
     return wb;
 }
 
 xlsx::Workbook write_df_to_excel_error_prep_list(DfMap dct_df) {
-    const auto tables = share_tables(dct_df);
+    if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
+    const ViewMap views = share_tables(std::move(dct_df));
     xlsx::Workbook wb(false);
-    for (std::size_t p = 0; p < tables.size(); ++p) {
-        TableView view;
-        view.table = tables[p];
-        view.max_width = 60;
-        write_table_view(wb, wb.add_sheet(dct_df[p].first), view);
-    }
+    ViewLook look;
+    look.max_width = 60;
+    for (const auto& [name, view] : views) write_table_view(wb, wb.add_sheet(name), view, look);
     return wb;
 }
 

@@ -1,6 +1,11 @@
 // Workbook writers shared by every tool: one sheet per table in map order,
 // header in row 1, widths fitted to text, "Итого" rows in orange. A map of
 // more than 252 tables fails with Failure::ExceedingQuantity.
+//
+// A table given by value (DfMap) is copied into the workbook, unless the map
+// is given as a temporary: then its tables are moved in. A TableView
+// (ViewMap) shares its table with the workbook instead, so that large tables
+// and many row subsets of one table are written without copies.
 #pragma once
 
 #include <algorithm>
@@ -23,11 +28,61 @@ using DfMap = std::vector<std::pair<std::string, Table>>;
 
 inline constexpr std::size_t kMaxSheets = 252;
 
+// Rows and columns of a shared table, as a sheet shows them. The table must
+// not change while a workbook that holds the view is unsaved.
+class TableView {
+public:
+    TableView() = default;
+    // The whole table.
+    explicit TableView(std::shared_ptr<const Table> table);
+    // The rows at these positions of the table, in this order.
+    TableView(std::shared_ptr<const Table> table, std::vector<std::size_t> rows);
+
+    // Shows only the table's columns at `columns`, in that order, under `names`.
+    TableView& select_columns(std::vector<std::size_t> columns, std::vector<std::string> names);
+    // Shows every text cell that equals `text` as the empty text.
+    TableView& blank_text(std::string text);
+
+    std::size_t rows() const;
+    std::size_t cols() const;
+    bool empty() const { return rows() == 0; }
+    const std::string& name(std::size_t c) const;
+    std::vector<std::string> names() const;
+    // The row of the table shown as row r / the table's column shown as column c.
+    std::size_t table_row(std::size_t r) const { return rows_ ? (*rows_)[r] : r; }
+    std::size_t table_col(std::size_t c) const { return columns_ ? (*columns_)[c] : c; }
+    const Cell& at(std::size_t r, std::size_t c) const;
+    const Table& table() const { return *table_; }
+    const std::shared_ptr<const Table>& shared() const { return table_; }
+    const std::optional<std::string>& blanked() const { return blank_; }
+    // A table of its own with what the view shows.
+    Table copy() const;
+
+private:
+    std::shared_ptr<const Table> table_ = std::make_shared<const Table>();
+    std::shared_ptr<const std::vector<std::size_t>> rows_;      // null: every row
+    std::shared_ptr<const std::vector<std::size_t>> columns_;   // null: every column
+    std::shared_ptr<const std::vector<std::string>> names_;     // with columns_
+    std::optional<std::string> blank_;
+};
+
+// Ordered map from sheet name to view.
+using ViewMap = std::vector<std::pair<std::string, TableView>>;
+// The tables of a map as views, moved out of the map.
+ViewMap share_tables(DfMap&& dct_df);
+
 // Sheet names exactly as the map's keys; a table without rows gives an empty sheet.
 xlsx::Workbook write_df_to_excel(const DfMap& dct_df, bool write_index = false);
+xlsx::Workbook write_df_to_excel(DfMap&& dct_df, bool write_index = false);
+xlsx::Workbook write_df_to_excel(const ViewMap& dct_df, bool write_index = false);
 // Sheet names shortened to 20 characters, odd characters replaced by "_", made
 // unique without regard to case; a table without rows still gets its header.
 xlsx::Workbook write_df_big_dct_to_excel(const DfMap& dct_df, bool write_index = false);
+xlsx::Workbook write_df_big_dct_to_excel(DfMap&& dct_df, bool write_index = false);
+xlsx::Workbook write_df_big_dct_to_excel(const ViewMap& dct_df, bool write_index = false);
+// The contingent report's writer: as write_df_big_dct_to_excel, and column A
+// 30 wide with every data row's cell in it left-aligned with wrapped text.
+xlsx::Workbook write_df_kontingent_to_excel(const DfMap& dct_df, bool write_index = false);
 // Removes those of the named sheets that the workbook holds.
 xlsx::Workbook& del_sheet(xlsx::Workbook& wb, const std::vector<std::string>& lst_name_sheet);
 
@@ -49,12 +104,18 @@ public:
     explicit ColumnWidths(std::size_t cols) : longest_(cols, 0) {}
     void see(std::size_t col, const Cell& v) {
         if (const std::string* t = v.text_if()) {
+            // A text has no more characters than bytes: most need no count.
+            if (t->size() <= longest_[col]) return;
             std::size_t n = text::utf8_length(*t);
             if (n > longest_[col]) longest_[col] = n;
         }
     }
     void see_column(std::size_t col, const Column& values) {
         for (const Cell& v : values) see(col, v);
+    }
+    // A text of `chars` characters.
+    void see_length(std::size_t col, std::size_t chars) {
+        if (chars > longest_[col]) longest_[col] = chars;
     }
     // Sets the widths, with `cap` no column wider than that.
     void apply(xlsx::Sheet& sheet, std::optional<double> cap = std::nullopt) const {
@@ -87,6 +148,10 @@ std::size_t write_plain_table(xlsx::Sheet& sheet, Table&& table, std::size_t fir
 // widths, totals highlight). Tools with writers of their own build on it.
 void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& table, bool write_index,
                           bool header_when_empty);
+// The same for a view: its cells are read from the shared table at save time
+// (row labels and two-level names are copied as above).
+void write_table_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view, bool write_index,
+                          bool header_when_empty);
 
 // An error list as a workbook of one sheet "Sheet": header and rows without
 // styling, the columns as wide as `widths` gives (in characters, from A on).
@@ -114,11 +179,8 @@ void write_df_up_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const Table& t
 // from the table while the workbook is saved (xlsx::RowSource), and the
 // workbook shares the table, so it may be saved after the caller let go.
 
-// Which rows of a table a sheet shows and how.
-struct TableView {
-    std::shared_ptr<const Table> table;
-    // The table rows shown, in this order; nullptr: all rows in table order.
-    std::shared_ptr<const std::vector<std::size_t>> rows;
+// How a sheet shows a view beyond its cells.
+struct ViewLook {
     // When not empty, a first column of this name holding each row's number
     // in its source sheet (the header being row 1, so table row 0 is 2).
     std::string row_number_column;
@@ -126,17 +188,17 @@ struct TableView {
     // `max_width` when set; without `fit_widths` the default widths stay.
     bool fit_widths = true;
     std::optional<double> max_width;
-    // Rows (the header included) in which a cell of the table from its second
+    // Rows (the header included) in which a cell of the view from its second
     // column on holds "Ошибка" are coloured orange (fill ffa500, black font)
     // over all their columns; the first column is not looked at.
     bool highlight_errors = false;
-    // A table without rows still gets its header row.
+    // A view without rows still gets its header row.
     bool header_when_empty = true;
 };
 
 // Writes the header into row 1 of `sheet` and sets the sheet to take the
 // view's rows from row 2 on.
-void write_table_view(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view);
+void write_table_view(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view, const ViewLook& look = {});
 
 // The list writer that marks faulty rows: sheet names cut to 20 characters,
 // the characters a sheet name cannot hold replaced by "_", made unique

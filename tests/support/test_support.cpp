@@ -13,6 +13,27 @@
 
 namespace veltara::test {
 
+std::vector<std::string> texts(const std::vector<Cell>& col) {
+    std::vector<std::string> out;
+    for (const auto& c : col) out.push_back(c.to_text());
+    return out;
+}
+
+std::vector<std::string> file_names(const fs::path& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) return out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(path_text(e.path().filename()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string file_with_prefix(const fs::path& dir, const std::string& prefix) {
+    for (const auto& name : file_names(dir))
+        if (name.rfind(prefix, 0) == 0) return name;
+    return {};
+}
+
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
     std::random_device rd;

@@ -90,6 +90,13 @@ std::map<std::string, fs::path> files_by_name_without_time(const fs::path& folde
 // i + 1, trailing missing cells left out, rows without values empty.
 std::vector<std::vector<Cell>> sheet_rows(const fs::path& file, const std::string& sheet);
 
+// The cells of a column as text (Cell::to_text).
+std::vector<std::string> texts(const std::vector<Cell>& col);
+// Names of the entries of a folder, sorted; none when it does not exist.
+std::vector<std::string> file_names(const fs::path& dir);
+// The first entry name of a folder that starts with `prefix` ("" when none).
+std::string file_with_prefix(const fs::path& dir, const std::string& prefix);
+
 // soffice on PATH (LibreOffice checks are skipped without it).
 bool have_soffice();
 // Converts a file with LibreOffice into `to` ("csv" gives UTF-8 CSV of the first

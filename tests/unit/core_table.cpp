@@ -55,6 +55,16 @@ TEST(TableTest, ColumnsRowsAndAppend) {
     EXPECT_EQ(t.at(2, 1).text(), "3");
     EXPECT_TRUE(t.at(0, 3).missing());
 
+    // Taken instead of copied: the same rows, names matched the same way.
+    Table moved = t, copied = t;
+    Table w({"d", "a"});
+    w.add_row({Cell("long text beyond the small-string size"), Cell("4")});
+    Table w2 = w;
+    moved.append(std::move(w));
+    copied.append(w2);
+    ASSERT_EQ(moved.rows(), 4u);
+    for (std::size_t c = 0; c < moved.cols(); ++c) EXPECT_EQ(moved.col(c), copied.col(c)) << moved.name(c);
+
     auto f = t.filter_rows([&](std::size_t r) { return t.at(r, 1).text() != "2"; });
     EXPECT_EQ(f.rows(), 2u);
     EXPECT_EQ(f.col("a")[1].text(), "3");

@@ -17,14 +17,6 @@ using test::RowValues;
 
 namespace {
 
-std::string with_prefix(const fs::path& dir, const std::string& prefix) {
-    for (const auto& e : fs::directory_iterator(dir)) {
-        auto n = file_name_text(e.path());
-        if (n.rfind(prefix, 0) == 0) return n;
-    }
-    return {};
-}
-
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -88,6 +80,10 @@ struct School {
         fs::create_directories(out);
         write_school(ref, data);
     }
+    void run(MessageSink& sink) const {
+        create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), CountingVariant::All,
+                               DateTime{2024, 9, 1}, sink);
+    }
     test::TempDir dir;
     fs::path ref = dir / "Эталон.xlsx";
     fs::path data = dir / "data";
@@ -127,20 +123,31 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
         EXPECT_EQ(sink.messages.back().text, "Данные успешно обработаны");
         EXPECT_FALSE(sink.has_error());
         EXPECT_EQ(test::read_bytes(data / u8path("5А.xlsx")), input_before);
-
-        EXPECT_EQ(names_in(out), (std::set<std::string>{
-                                     "Общий файл от", "Ошибки в файлах от", "Свод по возрастам от", "Сводка от",
-                                     "Свод по каждой колонке таблицы от", "Своды по колонкам Подсчетов/",
-                                     "Своды по колонкам Списков/", "Своды по колонкам Статусов/"}));
         const std::set<std::string> five{"Свод по классам", "Свод по номерам классов", "Свод по возрастам",
                                          "Свод по годам рождения", "Свод по полам"};
+
+        EXPECT_EQ(names_in(out),
+                  (std::set<std::string>{
+                      "Общий файл от", "Ошибки в файлах от", "Свод по возрастам от", "Сводка от",
+                      "Свод по каждой колонке таблицы от", "Своды по колонкам Подсчетов/", "Своды по колонкам Списков/",
+                      "Своды по колонкам Статусов/", "Ошибки в персональных данных от", "Соцпаспорт стандарт Тальвик",
+                      "Данные для соцпаспорта", "Контингент стандарт Тальвик", "Данные для отчета по контингенту",
+                      "Образовательные мероприятия/", "Прочие мероприятия/"}));
+        // Only the spheres with rows get a sub-folder: the creative event's pupil is dropped with variant 0.
+        std::set<std::string> spheres{"Общее/", "Спорт/"};
+        if (c.variant != 0) spheres.insert("Творчество/");
+        EXPECT_EQ(names_in(out / u8path("Прочие мероприятия")), spheres);
+        auto event_set = five;
+        event_set.insert({"Свод по мероприятиям", "Список участников"});
+        EXPECT_EQ(names_in(out / u8path("Образовательные мероприятия")), event_set);
+        EXPECT_EQ(names_in(out / u8path("Прочие мероприятия") / u8path("Спорт")), event_set);
         EXPECT_EQ(names_in(out / u8path("Своды по колонкам Статусов")), five);
         auto lists = five;
         lists.insert("Данные по сводам Списков");
         EXPECT_EQ(names_in(out / u8path("Своды по колонкам Списков")), lists);
         EXPECT_EQ(names_in(out / u8path("Своды по колонкам Подсчетов")).size(), 5u);
 
-        xlsx::Reader reg_book(out / u8path(with_prefix(out, "Общий файл от ")));
+        xlsx::Reader reg_book(out / u8path(test::file_with_prefix(out, "Общий файл от ")));
         EXPECT_EQ(reg_book.sheet_names(),
                   (std::vector<std::string>{"Общий список", "Образовательные мероприятия", "Все остальные мероприятия",
                                             "Спортивные мероприятия", "Творческие мероприятия",
@@ -174,7 +181,7 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
         EXPECT_EQ(texts(other, "Класс_буква").back(), "5 А");
         EXPECT_EQ(reg_book.read_table("Спортивные мероприятия").rows(), 1u);
 
-        xlsx::Reader errors(out / u8path(with_prefix(out, "Ошибки в файлах от ")));
+        xlsx::Reader errors(out / u8path(test::file_with_prefix(out, "Ошибки в файлах от ")));
         Table err = errors.read_table("Ошибки");
         std::vector<std::string> descriptions = err.rows() ? texts(err, "Описание ошибки") : std::vector<std::string>{};
         bool not_found = std::any_of(descriptions.begin(), descriptions.end(), [](const std::string& d) {
@@ -182,9 +189,24 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
         });
         EXPECT_EQ(not_found, c.variant == 0);
 
-        xlsx::Reader svodka(out / u8path(with_prefix(out, "Сводка от ")));
-        ASSERT_FALSE(svodka.sheet_names().empty());
-        EXPECT_EQ(svodka.sheet_names()[0], "Основные данные");
+        xlsx::Reader svodka(out / u8path(test::file_with_prefix(out, "Сводка от ")));
+        std::vector<std::string> svodka_sheets = {"Основные данные", "Образовательные мероприятия",
+                                                  "Все, кроме образовательных", "Спортивные мероприятия"};
+        if (c.variant != 0) svodka_sheets.push_back("Творческие мероприятия");
+        EXPECT_EQ(svodka.sheet_names(), svodka_sheets);
+        // The group row counts its 25 participants; its class came from the class values.
+        Table sport = svodka.read_table("Спортивные мероприятия");
+        bool class_row = false;
+        for (std::size_t r = 0; r < sport.rows(); ++r)
+            if (sport.at(r, 0).to_text() == "5 А" && sport.at(r, 1).to_text() == "25") class_row = true;
+        EXPECT_TRUE(class_row);
+
+        // The personal-data workbook lists the pupils with faults (none of them has a passport
+        // or a certificate), the register workbook's educational sheet is in its final form.
+        xlsx::Reader pers(out / u8path(test::file_with_prefix(out, "Ошибки в персональных данных от ")));
+        EXPECT_EQ(pers.sheet_names().front(), "Общий список ошибок");
+        EXPECT_EQ(pers.read_table("Общий список ошибок").rows(), c.pupils.size());
+        EXPECT_TRUE(reg_book.read_table("Образовательные мероприятия").has("Статус_Наименование_мероприятия"));
         Table main = svodka.read_table("Основные данные");
         ASSERT_GE(main.rows(), 2u);
         EXPECT_EQ(main.at(0, 0).to_text(), "Количество классов");
@@ -196,13 +218,13 @@ TEST(StandartReportRun, EveryVariantWritesTheReportSet) {
 TEST(StandartReportRun, OutputsOpenInLibreOffice) {
     if (!test::have_soffice()) GTEST_SKIP() << "LibreOffice is not installed";
     const School school;
-    const fs::path &ref = school.ref, &data = school.data, &out = school.out;
+    const fs::path& out = school.out;
     RecordingSink sink;
-    create_standart_report(path_text(ref), path_text(data), "Не выбрано", path_text(out), CountingVariant::All, DateTime{2024, 9, 1},
-                           sink);
-    for (const char* prefix : {"Общий файл от ", "Сводка от ", "Ошибки в файлах от "}) {
+    school.run(sink);
+    for (const char* prefix : {"Общий файл от ", "Сводка от ", "Ошибки в файлах от ", "Контингент стандарт Тальвик ",
+                               "Данные для соцпаспорта "}) {
         SCOPED_TRACE(prefix);
-        auto csv = test::soffice_convert(out / u8path(with_prefix(out, prefix)), "csv", school.dir.path());
+        auto csv = test::soffice_convert(out / u8path(test::file_with_prefix(out, prefix)), "csv", school.dir.path());
         EXPECT_FALSE(csv.empty());
     }
 }
@@ -235,4 +257,15 @@ TEST(StandartReportRun, ProgressAndCancelBetweenClassFiles) {
     EXPECT_EQ(sink.progress_lines.size(), 1u);
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_TRUE(fs::is_empty(dir2 / "out"));
+}
+
+// A run asked to stop ends at the next stage with RunCancelled and leaves no
+// temporary or half-written file behind.
+TEST(StandartReportRun, CancelStopsBetweenStages) {
+    const School school;
+    RecordingSink sink;
+    sink.request_cancel();
+    EXPECT_THROW(school.run(sink), RunCancelled);
+    for (const auto& name : test::file_names(school.out)) EXPECT_NE(name.rfind("~$", 0), 0u) << name;
+    EXPECT_FALSE(sink.has_error());
 }

@@ -13,6 +13,7 @@
 using namespace veltara;
 using namespace veltara::standart_report;
 using veltara::test::TempDir;
+using veltara::test::texts;
 
 namespace {
 
@@ -61,20 +62,6 @@ Table school() {
 Table read(const fs::path& file, const std::string& sheet) { return xlsx::Reader(file).read_table(sheet); }
 V sheets_of(const fs::path& file) { return xlsx::Reader(file).sheet_names(); }
 
-V texts(const Column& col) {
-    V out;
-    for (const auto& c : col) out.push_back(c.to_text());
-    return out;
-}
-
-V files_in(const fs::path& dir) {
-    V out;
-    if (!fs::exists(dir)) return out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(path_text(e.path().filename()));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // Rows of a "Показатель" / "Значение" table from a block header up to the next
 // header (a row with an empty "Значение").
 std::vector<std::pair<std::string, std::string>> block(const Table& t, const std::string& header) {
@@ -103,7 +90,7 @@ TEST(SvodCounting, FolderOnlyWithCountingColumnsAndStatsPerSlice) {
     EXPECT_TRUE(df.col("Подсчет_Баллы")[1].is_number()) << "the register's values become numbers";
 
     const fs::path folder = dir.path() / u8path(kCountingFolder);
-    EXPECT_EQ(files_in(folder), (V{"Свод по возрастам от 10_20_30.xlsx", "Свод по годам рождения от 10_20_30.xlsx",
+    EXPECT_EQ(test::file_names(folder), (V{"Свод по возрастам от 10_20_30.xlsx", "Свод по годам рождения от 10_20_30.xlsx",
                                    "Свод по классам от 10_20_30.xlsx", "Свод по номерам классов от 10_20_30.xlsx",
                                    "Свод по полам от 10_20_30.xlsx"}));
     Table t = read(folder / u8path("Свод по классам от 10_20_30.xlsx"), "Подсчет_Баллы");
@@ -115,6 +102,14 @@ TEST(SvodCounting, FolderOnlyWithCountingColumnsAndStatsPerSlice) {
 
     Table ages = read(folder / u8path("Свод по возрастам от 10_20_30.xlsx"), "Подсчет_Баллы");
     EXPECT_EQ(texts(ages.col(0)), (V{"11", "17", "Ошибочное значение!!!"}));
+}
+
+// The list step of the run: list columns as text, the summaries, the list sheets written.
+ListOutputs lists_written(Table df, const fs::path& dir) {
+    convert_list_columns(df);
+    ListOutputs out = write_list_summaries(df, dir, kTime);
+    write_list_sheets(list_sheet_views(out.list_sheets, std::make_shared<const Table>(std::move(df))), dir, kTime);
+    return out;
 }
 
 TEST(SvodList, ItemsSplitTrimmedAndCountedEachTime) {
@@ -135,7 +130,7 @@ TEST(SvodList, ItemsSplitTrimmedAndCountedEachTime) {
 TEST(SvodList, ItemsSheetsAndSlices) {
     TempDir dir;
     Table df = school();
-    ListOutputs out = write_list_summaries(df, dir.path(), kTime);
+    ListOutputs out = lists_written(df, dir.path());
 
     const auto& li = out.items.at("Список_Внеурочная_деятельность");
     EXPECT_EQ(li.items, (V{"Бас", "Баскетбол", "Футбол", "Шахматы"}));
@@ -161,7 +156,7 @@ TEST(SvodList, ItemsSheetsAndSlices) {
     EXPECT_EQ(by_age.at(0, 0), Cell("11"));
     EXPECT_EQ(texts(by_age.col(0)), (V{"11", "17", "Ошибочное значение!!!", "Итого"}));
     EXPECT_EQ(out.summaries.size(), 5u);
-    EXPECT_EQ(files_in(folder).size(), 6u);
+    EXPECT_EQ(test::file_names(folder).size(), 6u);
 }
 
 TEST(SvodList, ListSheetsSplitIntoNumberedWorkbooksFrom252) {
@@ -180,11 +175,11 @@ TEST(SvodList, ListSheetsSplitIntoNumberedWorkbooksFrom252) {
         Table df({"Класс_буква", "ФИО", "Список_Кружки"});
         for (std::size_t i = 0; i < std::max<std::size_t>(c.sheets, 1); ++i)
             df.add_row({Cell("5 А"), Cell("Ученик"), Cell(c.sheets ? "кружок " + std::to_string(1000 + i) : "")});
-        write_list_summaries(df, dir.path(), kTime);
+        lists_written(df, dir.path());
 
         const fs::path folder = dir.path() / u8path(kListFolder);
         V data_files;
-        for (const auto& f : files_in(folder))
+        for (const auto& f : test::file_names(folder))
             if (f.rfind("Данные", 0) == 0) data_files.push_back(f);
         ASSERT_EQ(data_files.size(), c.files.size()) << c.sheets;
         for (const auto& [name, n] : c.files) {
@@ -203,7 +198,7 @@ TEST(SvodStatus, CrossTablesBySlice) {
     df.set_column_fill("Статус_ОВЗ", Cell("Нет статуса"));
     write_status_summaries(df, dir.path(), kTime);
     const fs::path folder = dir.path() / u8path(kStatusFolder);
-    ASSERT_EQ(files_in(folder).size(), 5u);
+    ASSERT_EQ(test::file_names(folder).size(), 5u);
 
     // The slice column's own sheet is absent.
     const V all = {"Номер_класса", "Пол", "Формат_обучения", "Состояние", "Учёт", "ОВЗ"};
@@ -245,7 +240,7 @@ TEST(SvodStatus, EventSummariesSumParticipants) {
     ev.add_row({Cell("Олимпиада"), Cell("5 А"), Cell("5"), kBad, kBad, Cell("М"), Cell("школьный"), Cell(25)});
     ev.add_row({Cell("Забег"), Cell("11 Б"), Cell("11"), Cell(17), Cell(2007), Cell("Ж"), Cell("городской"), Cell(0)});
     write_event_status_summaries(ev, {"Статус_Уровень"}, dir.path(), kTime);
-    ASSERT_EQ(files_in(dir.path()).size(), 6u);
+    ASSERT_EQ(test::file_names(dir.path()).size(), 6u);
 
     Table by_event = read(dir.path() / u8path("Свод по мероприятиям 10_20_30.xlsx"), "Уровень");
     EXPECT_EQ(by_event.names(), (V{"Наименование_мероприятия", "городской", "школьный", "Итого"}));

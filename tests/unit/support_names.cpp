@@ -248,6 +248,20 @@ TEST(DeclensionFioByCase, ColumnsOfATable) {
     declension_fio_by_case(again);
     EXPECT_EQ(again.names(), t.names());
     for (std::size_t c = 0; c < t.cols(); ++c) EXPECT_EQ(again.col(c), t.col(c)) << t.name(c);
+
+    // Forms kept across tables give the same columns, for names met before and new ones.
+    NameForms known;
+    Table first({"ФИО"}), second({"ФИО"});
+    for (const auto& f : fios) first.add_row({f});
+    for (auto it = fios.rbegin(); it != fios.rend(); ++it) second.add_row({*it});
+    declension_fio_by_case(first, &known);
+    declension_fio_by_case(second, &known);
+    for (std::size_t r = 0; r < fios.size(); ++r)
+        for (auto name : kNameFormColumns) {
+            const std::string n(name);
+            EXPECT_EQ(first.col(n)[r], t.col(n)[r]) << r << " " << n;
+            EXPECT_EQ(second.col(n)[fios.size() - 1 - r], t.col(n)[r]) << r << " " << n;
+        }
 }
 
 TEST(DeclensionFioByCase, EmptyTableGetsTheColumns) {

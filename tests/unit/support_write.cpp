@@ -50,7 +50,8 @@ TEST(WriteDfToExcel, SheetLimitIs252) {
     EXPECT_EQ(wb.sheet_at(252).name(), "Sheet");
 
     map.emplace_back("Лист252", small_table());
-    for (auto writer : {&write_df_to_excel, &write_df_big_dct_to_excel}) {
+    using Writer = xlsx::Workbook (*)(const DfMap&, bool);
+    for (Writer writer : {Writer(&write_df_to_excel), Writer(&write_df_big_dct_to_excel)}) {
         try {
             writer(map, false);
             ADD_FAILURE() << "253 tables written";
@@ -327,15 +328,14 @@ TEST(ListWriters, SheetLimitIs252) {
 // A view of some rows of a shared table, led by their row numbers: the sheet
 // reads the table while it is saved, after the caller let the table go.
 TEST(TableView, RowsReadWhenSaved) {
-    TableView view;
-    view.table = std::make_shared<const Table>(
+    auto table = std::make_shared<const Table>(
         make_table({"ФИО", "Класс"}, {{Cell("Иванов"), Cell("5А")}, {Cell("Петров"), Cell()}, {Cell("Сидоров"), Cell("5Б")}}));
-    view.rows = std::make_shared<const std::vector<std::size_t>>(std::vector<std::size_t>{2, 0});
-    view.row_number_column = "№ строки";
-    view.fit_widths = false;
+    ViewLook look;
+    look.row_number_column = "№ строки";
+    look.fit_widths = false;
     xlsx::Workbook wb(false);
-    write_table_view(wb, wb.add_sheet("Л"), view);
-    view = TableView{};
+    write_table_view(wb, wb.add_sheet("Л"), TableView(table, {2, 0}), look);
+    table.reset();
     TempDir dir;
     wb.save(dir / "v.xlsx");
     xlsx::Reader reader(dir / "v.xlsx");
@@ -345,4 +345,62 @@ TEST(TableView, RowsReadWhenSaved) {
     EXPECT_EQ(back.row(0), (std::vector<Cell>{Cell("4"), Cell("Сидоров"), Cell("5Б")}));
     EXPECT_EQ(back.row(1), (std::vector<Cell>{Cell("2"), Cell("Иванов"), Cell("5А")}));
     EXPECT_FALSE(wb.sheet_at(0).column_width(0).has_value());
+}
+
+// Views share their table: rows, columns and names chosen, a marker shown
+// empty; the sheets look as those of a table copied in, widths and totals
+// highlight included, whether one view or several show the table.
+TEST(WriteViews, SheetsAsOfCopiedTables) {
+    auto shared = std::make_shared<const Table>(make_table(
+        {"Класс", "ФИО", "Статус"}, {{Cell("5А"), Cell("Иванов"), Cell("Нет статуса")},
+                                     {Cell("Итого"), Cell("Петрова Анна"), Cell("да")},
+                                     {Cell("6Б"), Cell("Сидоров"), Cell("Нет статуса")}}));
+    TableView rows_2_0(shared, {2, 0});
+    rows_2_0.blank_text("Нет статуса");
+    TableView picked(shared);
+    picked.select_columns({2, 1}, {"Статус_Новое", "ФИО"});
+    EXPECT_EQ(picked.names(), (std::vector<std::string>{"Статус_Новое", "ФИО"}));
+    EXPECT_EQ(rows_2_0.at(0, 1).text(), "Сидоров");
+    EXPECT_EQ(rows_2_0.at(0, 2).text(), "");
+    EXPECT_EQ(rows_2_0.table_row(1), 0u);
+
+    // The same sheets from copies.
+    DfMap copies{{"Выбор", rows_2_0.copy()}, {"Все", TableView(shared).copy()}, {"Колонки", picked.copy()}};
+    ViewMap views{{"Выбор", rows_2_0}, {"Все", TableView(shared)}, {"Колонки", picked}};
+    auto from_copies = write_df_big_dct_to_excel(copies);
+    auto from_views = write_df_big_dct_to_excel(views);
+    ASSERT_EQ(from_views.sheet_names(), from_copies.sheet_names());
+    for (std::size_t s = 0; s < 3; ++s) {
+        const auto& a = from_copies.sheet_at(s);
+        const auto& b = from_views.sheet_at(s);
+        SCOPED_TRACE(a.name());
+        ASSERT_EQ(b.row_count(), a.row_count());
+        ASSERT_EQ(b.col_count(), a.col_count());
+        for (std::size_t r = 0; r < a.row_count(); ++r)
+            for (std::size_t c = 0; c < a.col_count(); ++c) {
+                EXPECT_EQ(text_at(b, r, c), text_at(a, r, c)) << r << ":" << c;
+                EXPECT_EQ(is_orange(from_views, b, r, c), is_orange(from_copies, a, r, c)) << r << ":" << c;
+            }
+        EXPECT_EQ(b.column_widths(), a.column_widths());
+    }
+    EXPECT_TRUE(is_orange(from_views, from_views.sheet_at(1), 2, 2));  // "Итого" in column A
+}
+
+// The contingent writer: the common look, column A 30 wide, every data row's
+// cell in column A left-aligned and wrapped, the header row untouched.
+TEST(WriteDfKontingent, ColumnAWideLeftAndWrapped) {
+    Table t = make_table({"Наименование показателя", "стр"},
+                         {{Cell(1), Cell(2)}, {Cell("Численность детей из неполных семей"), Cell("стр. 1")}});
+    auto wb = write_df_kontingent_to_excel({{"Справка 2", t}});
+    const auto& s = wb.sheet_at(0);
+    EXPECT_EQ(s.name(), "Справка_2");
+    EXPECT_EQ(s.column_width(0), 30.0);
+    EXPECT_EQ(s.column_width(1), 8.0);
+    EXPECT_LT(s.style_at(0, 0), 0);
+    for (std::size_t r : {1u, 2u}) {
+        ASSERT_GE(s.style_at(r, 0), 0) << r;
+        EXPECT_EQ(wb.style(s.style_at(r, 0)).halign, xlsx::HAlign::Left) << r;
+        EXPECT_TRUE(wb.style(s.style_at(r, 0)).wrap) << r;
+        EXPECT_LT(s.style_at(r, 1), 0) << r;
+    }
 }

@@ -147,17 +147,26 @@ struct SourceBook {
         orange = wb.add_style(st);
         Sheet& s = wb.add_sheet("Источник");
         for (std::size_t c = 0; c < 3; ++c) s.set(0, c, Cell("Колонка " + std::to_string(c)));
-        RowSource src;
-        src.first_row = 1;
-        src.rows = rows;
-        src.width = 3;
-        src.fill = [this](std::size_t i, std::vector<const Cell*>& cells) {
-            for (std::size_t c = 0; c < 3; ++c)
-                if (!data[i][c].missing()) cells[c] = &data[i][c];
-            return i == 3 ? orange : StyleId{-1};
-        };
-        s.set_row_source(std::move(src));
+        s.set_rows(std::make_shared<Rows>(*this), 1);
     }
+
+    // The data as the sheet's rows from row 2 on, source row 3 orange; a
+    // request to cancel comes with the row `cancel_at` when it is set.
+    struct Rows : RowSource {
+        const SourceBook& b;
+        MessageSink* cancel = nullptr;
+        std::size_t cancel_at = 0;
+        mutable std::size_t calls = 0;
+        explicit Rows(const SourceBook& book) : b(book) {}
+        std::size_t rows() const override { return b.data.size(); }
+        std::size_t cols() const override { return 3; }
+        const Cell& at(std::size_t r, std::size_t c) const override { return b.data[r][c]; }
+        StyleId row_cells(std::size_t r, const Cell** out) const override {
+            if (cancel && ++calls == cancel_at) cancel->request_cancel();
+            for (std::size_t c = 0; c < 3; ++c) out[c] = &b.data[r][c];
+            return r == 3 ? b.orange : StyleId{-1};
+        }
+    };
 };
 
 }  // namespace
@@ -197,15 +206,10 @@ TEST(BulkRows, RowSourceTailReadsBack) {
 TEST(BulkRows, CancelStopsTheTails) {
     SourceBook b(200000);
     RecordingSink sink;
-    const auto fill = b.wb.sheet_at(0).row_source()->fill;
-    std::size_t calls = 0;
-    RowSource src = *b.wb.sheet_at(0).row_source();
-    // The first pass looks at every row; the cancel comes while the tail is written.
-    src.fill = [&](std::size_t i, std::vector<const Cell*>& cells) {
-        if (++calls == src.rows + 150000) sink.request_cancel();
-        return fill(i, cells);
-    };
-    b.wb.sheet_at(0).set_row_source(src);
+    auto rows = std::make_shared<SourceBook::Rows>(b);
+    rows->cancel = &sink;
+    rows->cancel_at = 150000;  // while the rows are written and compressed
+    b.wb.sheet_at(0).set_rows(rows, 1);
     TempDir dir;
     EXPECT_THROW(b.wb.save(dir / "c.xlsx", sink), RunCancelled);
     EXPECT_TRUE(fs::is_empty(dir.path()));

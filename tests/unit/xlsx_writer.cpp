@@ -1,6 +1,8 @@
 #include "platform/xlsx/xlsx_writer.h"
 #include "platform/xlsx/xlsx_read_format.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_write_zip.h"
+#include "platform/xlsx/zip_archive.h"
 
 #include <gtest/gtest.h>
 
@@ -426,6 +428,29 @@ TEST(XlsxWorkbookSave, CancelledSaveLeavesNothing) {
     }
 }
 
+namespace {
+
+// Rows of cells kept by the test, one of them styled as a whole.
+class StyledRows : public xlsx::RowSource {
+public:
+    StyledRows(std::vector<std::vector<Cell>> rows, std::size_t styled, xlsx::StyleId style)
+        : rows_(std::move(rows)), styled_(styled), style_(style) {}
+    std::size_t rows() const override { return rows_.size(); }
+    std::size_t cols() const override { return rows_.empty() ? 0 : rows_[0].size(); }
+    const Cell& at(std::size_t r, std::size_t c) const override { return rows_[r][c]; }
+    xlsx::StyleId row_cells(std::size_t r, const Cell** out) const override {
+        for (std::size_t c = 0; c < cols(); ++c) out[c] = rows_[r][c].missing() ? nullptr : &rows_[r][c];
+        return r == styled_ ? style_ : xlsx::StyleId{-1};
+    }
+
+private:
+    std::vector<std::vector<Cell>> rows_;
+    std::size_t styled_;
+    xlsx::StyleId style_;
+};
+
+}  // namespace
+
 // Rows taken from a source while the workbook is saved: below the sheet's own
 // cells, a styled row styled over its whole width, empty cells included.
 TEST(XlsxWorkbookSave, RowSourceBelowOwnCells) {
@@ -437,16 +462,7 @@ TEST(XlsxWorkbookSave, RowSourceBelowOwnCells) {
     const xlsx::StyleId style = wb.add_style(orange);
     xlsx::Sheet& s = wb.add_sheet("Л");
     s.set(0, 0, Cell("заголовок"));
-    xlsx::RowSource src;
-    src.first_row = 1;
-    src.rows = data.size();
-    src.width = 3;
-    src.fill = [&](std::size_t i, std::vector<const Cell*>& cells) {
-        for (std::size_t c = 0; c < 3; ++c)
-            if (!data[i][c].missing()) cells[c] = &data[i][c];
-        return i == 1 ? style : xlsx::StyleId{-1};
-    };
-    s.set_row_source(src);
+    s.set_rows(std::make_shared<StyledRows>(data, 1, style), 1);
     EXPECT_EQ(s.row_count(), 3u);
     EXPECT_EQ(s.col_count(), 3u);
     TempDir dir;
@@ -459,9 +475,134 @@ TEST(XlsxWorkbookSave, RowSourceBelowOwnCells) {
     EXPECT_EQ(book.cell("Л", 2, 3), nullptr);
     EXPECT_EQ(book.value("Л", 3, 3), "2020-01-02 00:00:00");
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(book.cell("Л", 3, c)->fill_rgb, "FFFFA500") << c;
+}
 
-    // Own cells where the source writes are a fault of the caller.
-    s.set(1, 0, Cell("мешает"));
-    EXPECT_THROW(wb.save(dir / "bad.xlsx"), std::logic_error);
-    EXPECT_FALSE(fs::exists(dir / "bad.xlsx"));
+namespace {
+
+// Rows of cells kept by the test, shown as a row source.
+class TestRows : public xlsx::RowSource {
+public:
+    explicit TestRows(std::vector<std::vector<Cell>> rows) : rows_(std::move(rows)) {}
+    std::size_t rows() const override { return rows_.size(); }
+    std::size_t cols() const override { return rows_.empty() ? 0 : rows_[0].size(); }
+    const Cell& at(std::size_t r, std::size_t c) const override { return rows_[r][c]; }
+    const void* origin() const override { return this; }
+
+private:
+    std::vector<std::vector<Cell>> rows_;
+};
+
+// Texts every reader must get back as written.
+const std::vector<std::string>& tricky_texts() {
+    static const std::vector<std::string> texts = {
+        "_x0041_ stays as typed",  // looks like an escaped character
+        "ctrl\x01here",            // a control character
+        "line\r\nbreak",           // carriage return kept
+        "  spaces  ",              // leading and trailing blanks
+        "a & b < c > \"d\"",
+        "обучается в школе",
+    };
+    return texts;
+}
+
+}  // namespace
+
+// A sheet whose rows come from a row source, with cells set over it, written
+// on the plain path (shared strings, references left out) and on
+// libxlsxwriter's (a merged range forces it): both read back alike, through
+// our reader and through openpyxl.
+TEST(XlsxWorkbookSave, RowSourcesOnBothPaths) {
+    std::vector<std::vector<Cell>> rows;
+    for (int r = 0; r < 600; ++r) {
+        // A column that repeats (shared), one that never does (kept in the cell), a gap, numbers.
+        const auto& t = tricky_texts()[static_cast<std::size_t>(r) % tricky_texts().size()];
+        rows.push_back({Cell(t), Cell("Ученик " + std::to_string(r)), Cell(), Cell(r), Cell(DateTime{2010, 1, 1 + r % 28})});
+    }
+    auto source = std::make_shared<TestRows>(rows);
+    TempDir dir;
+    for (bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "plain" : "libxlsxwriter");
+        xlsx::Workbook wb(false);
+        const auto orange = wb.add_style(style_of(0x000000, 0xFFA500));
+        for (const char* name : {"Все", "Снова"}) {
+            auto& s = wb.add_sheet(name);
+            s.set(0, 0, Cell("Текст"));
+            s.set(0, 3, Cell("Номер"));
+            s.set_rows(source, 1);
+            s.set(5, 1, Cell("заменено"));  // a value set lies over the source's
+            s.set_style(6, 0, orange);      // a style alone styles the source's value
+            s.set_style(6, 2, orange);      // and a source gap becomes a styled blank
+        }
+        if (!plain) wb.sheet_at(1).add_merged_range({700, 0, 700, 1});
+        EXPECT_EQ(wb.sheet_at(0).row_count(), 601u);
+        EXPECT_EQ(wb.sheet_at(0).get(5, 1)->text(), "заменено");
+        EXPECT_EQ(wb.sheet_at(0).get(6, 0)->text(), rows[5][0].text());
+        const auto file = dir / (plain ? "plain.xlsx" : "lxw.xlsx");
+        wb.save(file);
+
+        xlsx::Reader reader(file);
+        for (const char* name : {"Все", "Снова"}) {
+            Table t = reader.read_table(name, xlsx::CellMode::Typed);
+            ASSERT_EQ(t.rows(), 600u) << name;
+            for (std::size_t r = 0; r < 600; ++r) {
+                const std::string want = r == 4 ? "заменено" : rows[r][1].text();
+                // libxlsxwriter leaves a typed "_x0041_" as it is, so readers decode it.
+                if (plain || r % tricky_texts().size() != 0) {
+                    ASSERT_EQ(t.at(r, 0).to_text(), rows[r][0].text()) << name << " " << r;
+                }
+                ASSERT_EQ(t.at(r, 1).to_text(), want) << name << " " << r;
+                ASSERT_EQ(t.at(r, 3), Cell(static_cast<int>(r))) << name << " " << r;
+                ASSERT_TRUE(t.at(r, 4).is_date()) << name << " " << r;
+            }
+        }
+        if (!test::have_openpyxl()) continue;
+        auto book = test::openpyxl_dump(file);
+        ASSERT_TRUE(book.ok) << book.error;
+        // openpyxl shows control characters (libxlsxwriter: the carriage return too) in Excel's escaped form.
+        for (std::size_t k = plain ? 0 : 3; k < tricky_texts().size(); ++k)
+            if (k != 1) {
+                EXPECT_EQ(book.value("Снова", static_cast<int>(k) + 2, 1), tricky_texts()[k]) << k;
+            }
+        EXPECT_EQ(book.value("Снова", 3, 2), "Ученик 1");
+        EXPECT_EQ(book.cell("Все", 7, 1)->fill_rgb, "FFFFA500");
+        EXPECT_EQ(book.cell("Все", 7, 3)->fill_rgb, "FFFFA500");
+        EXPECT_EQ(book.value("Все", 601, 4), "599");
+    }
+    if (test::have_soffice()) {
+        auto csv = test::soffice_convert(dir / "plain.xlsx", "csv", dir.path());
+        EXPECT_NE(csv.find("Ученик 599"), std::string::npos);
+    }
+}
+
+// A part beyond the size held whole is compressed as it is produced; both
+// kinds of parts read back with their check sums.
+TEST(XlsxZipWriter, WholeAndStreamedParts) {
+    TempDir dir;
+    const auto file = dir / "parts.zip";
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i) big += "<row r=\"" + std::to_string(i) + "\">Ученик</row>";
+    {
+        xlsx::detail::ZipWriter zip(file, file, 100000);
+        zip.add("small.xml", std::string_view("<a/>"));
+        std::size_t at = 0;
+        zip.add("big.xml", [&](xlsx::detail::ByteBuffer& out) {
+            if (at >= big.size()) return false;
+            const std::size_t n = std::min<std::size_t>(30000, big.size() - at);
+            out.append(std::string_view(big).substr(at, n));
+            at += n;
+            return true;
+        });
+        zip.add("empty.xml", std::string_view());
+        zip.finish();
+    }
+    xlsx::ZipArchive archive(file);
+    EXPECT_EQ(archive.read_all(*archive.find("small.xml")), "<a/>");
+    EXPECT_EQ(archive.read_all(*archive.find("big.xml")), big);
+    EXPECT_EQ(archive.read_all(*archive.find("empty.xml")), "");
+    if (test::have_openpyxl()) {
+        const std::string cmd = test::openpyxl_python() + " -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                                                          "sys.exit(0 if z.testzip() is None else 1)\" '" +
+                                file.string() + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
 }

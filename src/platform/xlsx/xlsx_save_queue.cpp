@@ -1,5 +1,7 @@
 #include "platform/xlsx/xlsx_save_queue.h"
 
+#include "platform/xlsx/xlsx_write_zip.h"
+
 namespace veltara::xlsx {
 
 namespace {
@@ -43,6 +45,7 @@ void SaveQueue::wait() {
 }
 
 void SaveQueue::work() {
+    detail::keep_save_buffers_on_this_thread();
     for (;;) {
         Job job;
         {

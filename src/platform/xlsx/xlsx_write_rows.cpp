@@ -29,8 +29,6 @@ constexpr std::size_t kChunkBytes = 1 << 18;
 
 bool plain_value(const Cell& v) { return v.is_text() || v.is_number() || v.is_bool(); }
 
-bool plain_cell(const Sheet::Entry& e) { return e.style < 0 && plain_value(e.value); }
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Text as libxlsxwriter writes it: & < > escaped, control characters other
@@ -63,7 +61,6 @@ class RowWriter {
 public:
     RowWriter(const Sheet& sheet, std::size_t first_row) : sheet_(sheet), row_(first_row) {
         for (std::size_t c = 0; c < sheet.col_count(); ++c) letters_.push_back(column_letters(c));
-        if (sheet.row_source()) cells_.resize(sheet.row_source()->width);
     }
 
     bool done() const { return row_ >= sheet_.row_count(); }
@@ -83,27 +80,15 @@ private:
     }
 
     void write_row(std::string& out, std::size_t r) {
-        const auto& source = sheet_.row_source();
-        const bool from_source = source && r >= source->first_row;
-        if (from_source) {
-            std::fill(cells_.begin(), cells_.end(), nullptr);
-            source->fill(r - source->first_row, cells_);
-            if (std::all_of(cells_.begin(), cells_.end(), [](const Cell* c) { return c == nullptr; })) return;
-        } else if (sheet_.row_entries(r).empty()) {
-            return;
-        }
+        sheet_.row_cells(r, cells_);
+        if (cells_.empty()) return;
         char num[32];
         const auto n = std::to_chars(num, num + sizeof num, r + 1);
         const std::string_view row(num, static_cast<std::size_t>(n.ptr - num));
         out += "<row r=\"";
         out += row;
         out += "\">";
-        if (from_source) {
-            for (std::size_t c = 0; c < cells_.size(); ++c)
-                if (cells_[c]) write_cell(out, c, *cells_[c], row);
-        } else {
-            for (const auto& e : sheet_.row_entries(r)) write_cell(out, e.col, e.value, row);
-        }
+        for (const auto& c : cells_) write_cell(out, c.col, *c.value, row);
         out += "</row>";
     }
 
@@ -144,7 +129,7 @@ private:
     const Sheet& sheet_;
     std::size_t row_;
     std::vector<std::string> letters_;
-    std::vector<const Cell*> cells_;  // a source row
+    std::vector<Sheet::CellRef> cells_;
     std::size_t truncated_ = 0;
 };
 
@@ -230,20 +215,21 @@ private:
 
 // The used area of a sheet as a dimension reference ("A1:J300001").
 std::string dimension(const Sheet& sheet) {
-    std::size_t first_row = sheet.row_count(), first_col = kMaxCols, last_col = 0;
-    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
+    std::size_t first_row = sheet.row_count(), first_col = kMaxCols;
+    for (std::size_t r = 0; r < sheet.row_count() && r < first_row; ++r) {
         const auto& entries = sheet.row_entries(r);
         if (entries.empty()) continue;
-        first_row = std::min(first_row, r);
-        first_col = std::min(first_col, entries.front().col);
-        last_col = std::max(last_col, entries.back().col);
+        first_row = r;
+        first_col = entries.front().col;
     }
-    if (const auto& source = sheet.row_source(); source && source->rows > 0 && source->width > 0) {
-        first_row = std::min(first_row, source->first_row);
+    if (const RowSource* source = sheet.row_source(); source && source->rows() > 0 && source->cols() > 0) {
+        first_row = std::min(first_row, sheet.row_source_start());
         first_col = 0;
-        last_col = std::max(last_col, source->width - 1);
     }
-    return cell_name({first_row, first_col}) + ":" + cell_name({sheet.row_count() - 1, last_col});
+    for (std::size_t r = first_row; r < sheet.row_count(); ++r)
+        for (const auto& e : sheet.row_entries(r)) first_col = std::min(first_col, e.col);
+    if (first_col == kMaxCols) first_col = 0;
+    return cell_name({first_row, first_col}) + ":" + cell_name({sheet.row_count() - 1, sheet.col_count() - 1});
 }
 
 // An open libzip archive, discarded unless closed.
@@ -317,32 +303,6 @@ std::pair<std::string, std::string> split_part(std::string xml, const Sheet& she
     return {xml.substr(0, close), xml.substr(close)};
 }
 
-// The plain tail of a sheet that takes its rows from a source: from the row
-// after the last source row that is styled or holds anything but text,
-// numbers and logicals, never above `start`; one look at every source row.
-std::size_t source_tail_start(const RowSource& source, std::size_t start, std::size_t rows, std::size_t min_cells) {
-    std::vector<const Cell*> cells(source.width);
-    std::size_t first = std::max(start, source.first_row), count = 0;
-    for (std::size_t i = 0; i < source.rows; ++i) {
-        std::fill(cells.begin(), cells.end(), nullptr);
-        const bool styled = source.fill(i, cells) >= 0;
-        std::size_t n = 0;
-        bool plain = !styled && source.first_row + i >= start;
-        for (const Cell* c : cells) {
-            if (!c) continue;
-            ++n;
-            plain = plain && plain_value(*c);
-        }
-        if (plain) {
-            count += n;
-        } else {
-            first = source.first_row + i + 1;
-            count = 0;
-        }
-    }
-    return count >= min_cells ? first : rows;
-}
-
 }  // namespace
 
 std::size_t plain_tail_start(const Sheet& sheet, std::size_t min_cells) {
@@ -355,16 +315,21 @@ std::size_t plain_tail_start(const Sheet& sheet, std::size_t min_cells) {
     for (const auto& [at, m] : sheet.array_formulas()) start = std::max(start, m.last_row + 1);
     for (const auto& [at, link] : sheet.hyperlinks()) start = std::max(start, at.first + 1);
     for (const auto& [at, comment] : sheet.comments()) start = std::max(start, at.first + 1);
-    if (const auto& source = sheet.row_source()) return source_tail_start(*source, start, rows, min_cells);
-    std::size_t first = rows, cells = 0;
-    while (first > start) {
-        const auto& entries = sheet.row_entries(first - 1);
-        const bool plain = std::all_of(entries.begin(), entries.end(), [&](const Sheet::Entry& e) {
-            return plain_cell(e) && (sheet.formula_count() == 0 || !sheet.formula(first - 1, e.col));
+    // One look at every row, in order (a row source is read in row order):
+    // the tail starts after the last row that is not plain.
+    std::size_t first = start, cells = 0;
+    std::vector<Sheet::CellRef> row;
+    for (std::size_t r = start; r < rows; ++r) {
+        sheet.row_cells(r, row);
+        const bool plain = std::all_of(row.begin(), row.end(), [&](const Sheet::CellRef& c) {
+            return c.style < 0 && plain_value(*c.value) && (sheet.formula_count() == 0 || !sheet.formula(r, c.col));
         });
-        if (!plain) break;
-        cells += entries.size();
-        --first;
+        if (plain) {
+            cells += row.size();
+        } else {
+            first = r + 1;
+            cells = 0;
+        }
     }
     return cells >= min_cells ? first : rows;
 }

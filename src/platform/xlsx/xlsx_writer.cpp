@@ -14,23 +14,59 @@
 #include "core/folders.h"
 #include "core/messages.h"
 #include "core/text.h"
+#include "platform/xlsx/xlsx_write_package.h"
 #include "platform/xlsx/xlsx_write_rows.h"
 
 namespace veltara::xlsx {
 
-namespace {
-
 using text::utf8_length;
 using text::utf8_prefix_bytes;
 using text::fold_case;
+using namespace detail;
 
-constexpr const char* kDefaultDateFormat = "yyyy-mm-dd hh:mm:ss";
-constexpr std::size_t kMaxTextChars = 32767;  // Excel's limit for one cell
-constexpr std::size_t kMaxSheetNameChars = 31;
-constexpr std::size_t kMaxRows = 1048576;
-constexpr std::size_t kMaxCols = 16384;
+namespace detail {
 
 std::string in_quotes(std::string_view s) { return "«" + std::string(s) + "»"; }
+
+std::string save_failure(const std::filesystem::path& file, std::string_view reason) {
+    return "Не удалось сохранить файл " + in_quotes(path_text(file)) + ": " + std::string(reason);
+}
+
+std::string cell_text(std::size_t row, std::size_t col) {
+    return std::to_string(row + 1) + ":" + std::to_string(col + 1);
+}
+
+const char* excel_text(const std::string& text, std::string& buffer) {
+    if (text.size() <= kMaxTextChars || utf8_length(text) <= kMaxTextChars) return text.c_str();
+    buffer.assign(text, 0, utf8_prefix_bytes(text, kMaxTextChars));
+    return buffer.c_str();
+}
+
+std::optional<double> excel_serial(const DateTime& dt) {
+    if (!dt.valid() || dt.year < 1900) return std::nullopt;
+    return dt.to_excel_serial();
+}
+
+void check_sheet_size(const Sheet& sheet, const std::filesystem::path& file) {
+    if (sheet.row_count() > kMaxRows)
+        throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
+                                               " больше строк, чем помещается в лист Excel (1 048 576)"));
+    if (sheet.col_count() > kMaxCols)
+        throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
+                                               " больше столбцов, чем помещается в лист Excel (16 384)"));
+}
+
+void log_truncated(const std::filesystem::path& file, const Sheet& sheet, std::size_t truncated) {
+    if (truncated > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " + std::to_string(truncated) +
+                            " text cell(s) longer than 32767 characters were cut to that length");
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr std::size_t kMaxSheetNameChars = 31;
 
 // Why a sheet name cannot be used, or "" when it can.
 std::string sheet_name_problem(std::string_view name) {
@@ -40,10 +76,6 @@ std::string sheet_name_problem(std::string_view name) {
         return "имя листа содержит недопустимый символ (один из [ ] : * ? / \\)";
     if (name.front() == '\'' || name.back() == '\'') return "имя листа не может начинаться или заканчиваться апострофом";
     return {};
-}
-
-std::string save_failure(const std::filesystem::path& file, std::string_view reason) {
-    return "Не удалось сохранить файл " + in_quotes(path_text(file)) + ": " + std::string(reason);
 }
 
 std::string lxw_reason(lxw_error err) {
@@ -196,7 +228,73 @@ const Sheet::Entry* Sheet::entry(std::size_t row, std::size_t col) const {
 
 const Cell* Sheet::get(std::size_t row, std::size_t col) const {
     const Entry* e = entry(row, col);
+    if (e && (!e->value.missing() || !source_)) return &e->value;
+    if (source_ && row >= source_row_ && row - source_row_ < source_->rows() && col < source_->cols()) {
+        const Cell& v = source_->at(row - source_row_, col);
+        if (!v.missing()) return &v;
+    }
     return e ? &e->value : nullptr;
+}
+
+void Sheet::set_rows(std::shared_ptr<const RowSource> source, std::size_t first_row) {
+    source_ = std::move(source);
+    source_row_ = first_row;
+}
+
+std::size_t Sheet::row_count() const {
+    std::size_t n = rows_.size();
+    if (source_ && source_->rows() > 0) n = std::max(n, source_row_ + source_->rows());
+    return n;
+}
+
+std::size_t Sheet::col_count() const {
+    std::size_t n = cols_used_;
+    if (source_ && source_->rows() > 0) n = std::max(n, source_->cols());
+    return n;
+}
+
+void Sheet::row_cells(std::size_t row, std::vector<CellRef>& out) const {
+    out.clear();
+    const auto& set = row_entries(row);
+    const bool from_source = source_ && row >= source_row_ && row - source_row_ < source_->rows();
+    if (!from_source) {
+        for (const auto& e : set) out.push_back(CellRef{e.col, &e.value, e.style});
+        return;
+    }
+    const std::size_t n = source_->cols();
+    thread_local std::vector<const Cell*> source_cells;
+    source_cells.assign(n, nullptr);
+    const StyleId row_style = source_->row_cells(row - source_row_, source_cells.data());
+    static const Cell kNothing;
+    for (auto& v : source_cells)
+        if (!v) v = &kNothing;
+    // A styled source row styles every one of its cells, empty ones included.
+    auto shown = [&](const Cell* v) { return row_style >= 0 || !v->missing(); };
+    if (set.empty()) {
+        // The usual row: the source's cells alone.
+        for (std::size_t c = 0; c < n; ++c)
+            if (shown(source_cells[c])) out.push_back(CellRef{c, source_cells[c], row_style, true});
+        return;
+    }
+    auto it = set.begin();
+    for (std::size_t c = 0; c < n; ++c) {
+        for (; it != set.end() && it->col < c; ++it) out.push_back(CellRef{it->col, &it->value, it->style});
+        const Cell* v = source_cells[c];
+        if (it != set.end() && it->col == c) {
+            const bool take_source = it->value.missing() && !v->missing();
+            out.push_back(CellRef{c, take_source ? v : &it->value, it->style >= 0 ? it->style : row_style, take_source});
+            ++it;
+        } else if (shown(v)) {
+            out.push_back(CellRef{c, v, row_style, true});
+        }
+    }
+    for (; it != set.end(); ++it) out.push_back(CellRef{it->col, &it->value, it->style});
+}
+
+bool Sheet::plain() const {
+    return streamable() && formulas_.empty() && row_options_.empty() && column_options_.empty() &&
+           !default_row_height_ && !hide_unused_rows_ && !default_col_width_ && !tab_color_ && summary_below_ &&
+           summary_right_ && !margins_ && !frozen_;
 }
 
 StyleId Sheet::style_at(std::size_t row, std::size_t col) const {
@@ -214,15 +312,6 @@ std::optional<double> Sheet::column_width(std::size_t col) const {
     if (it == widths_.end()) return std::nullopt;
     return it->second;
 }
-
-void Sheet::set_row_source(RowSource source) { source_ = std::move(source); }
-
-std::size_t Sheet::row_count() const {
-    if (source_ && source_->rows > 0) return std::max(rows_.size(), source_->first_row + source_->rows);
-    return rows_.size();
-}
-
-std::size_t Sheet::col_count() const { return source_ ? std::max(cols_used_, source_->width) : cols_used_; }
 
 const std::vector<Sheet::Entry>& Sheet::row_entries(std::size_t row) const {
     static const std::vector<Entry> kEmpty;
@@ -424,25 +513,6 @@ double lxw_width(double width) {
     return w;
 }
 
-std::string cell_text(std::size_t row, std::size_t col) {
-    return std::to_string(row + 1) + ":" + std::to_string(col + 1);
-}
-
-// Text as Excel can hold it in a cell, a comment or a link's shown text: over
-// 32767 characters it is cut to that many (into `buffer`, which the result
-// then points into).
-const char* excel_text(const std::string& text, std::string& buffer) {
-    if (text.size() <= kMaxTextChars || utf8_length(text) <= kMaxTextChars) return text.c_str();
-    buffer.assign(text, 0, utf8_prefix_bytes(text, kMaxTextChars));
-    return buffer.c_str();
-}
-
-// The serial number of a date Excel can show; it has none before 1900.
-std::optional<double> excel_serial(const DateTime& dt) {
-    if (!dt.valid() || dt.year < 1900) return std::nullopt;
-    return dt.to_excel_serial();
-}
-
 // Everything of a sheet but its cells: columns, defaults, view, margins, and
 // (normal mode only) merged ranges and hyperlinks.
 void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats,
@@ -547,9 +617,9 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
 }
 
 // A formula cell with the result saved with it, when there is one.
-lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t r, const Sheet::Entry& e,
+lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t r, const Sheet::CellRef& e,
                              const std::string& f, FormatCache& formats) {
-    const Cell& v = e.value;
+    const Cell& v = *e.value;
     const auto row = static_cast<lxw_row_t>(r);
     const auto col = static_cast<lxw_col_t>(e.col);
     lxw_format* fmt = formats.get(e.style, v.is_date());
@@ -610,56 +680,24 @@ std::string cell_failure(const std::filesystem::path& file, const Sheet& sheet, 
                                   " не удалось записать: " + lxw_strerror(err));
 }
 
-// The rows of a sheet's row source above row `row_end`, below its own cells.
-void write_source_rows(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, FormatCache& formats,
-                       const std::filesystem::path& file, const MessageSink* cancel, std::string& buffer,
-                       std::size_t& truncated) {
-    const RowSource& src = *sheet.row_source();
-    std::vector<const Cell*> cells(src.width, nullptr);
-    for (std::size_t i = 0; i < src.rows && src.first_row + i < row_end; ++i) {
-        if (i % kRowsPerCancelCheck == 0) stop_if_cancelled(cancel);
-        std::fill(cells.begin(), cells.end(), nullptr);
-        const StyleId style = src.fill(i, cells);
-        const std::size_t r = src.first_row + i;
-        for (std::size_t c = 0; c < src.width; ++c) {
-            lxw_error err = LXW_NO_ERROR;
-            if (cells[c]) err = write_value(ws, r, c, *cells[c], style, formats, buffer, truncated);
-            else if (style >= 0) err = worksheet_write_blank(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), formats.get(style, false));
-            if (err != LXW_NO_ERROR) throw SaveError(cell_failure(file, sheet, r, c, err));
-        }
-    }
-}
-
 // Writes the cells of one sheet above row `row_end`, row by row (the order
-// constant-memory mode needs), each row's options before its cells, then the
-// rows of its source.
+// constant-memory mode needs), each row's options before its cells.
 void write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, FormatCache& formats,
                  const std::filesystem::path& file, const MessageSink* cancel) {
-    if (sheet.row_count() > kMaxRows)
-        throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
-                                               " больше строк, чем помещается в лист Excel (1 048 576)"));
-    if (sheet.col_count() > kMaxCols)
-        throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
-                                               " больше столбцов, чем помещается в лист Excel (16 384)"));
-    const auto& source = sheet.row_source();
-    std::size_t own_rows = 0;
-    for (std::size_t r = 0; r < sheet.row_count(); ++r)
-        if (!sheet.row_entries(r).empty()) own_rows = r + 1;
-    if (source && own_rows > source->first_row)
-        throw std::logic_error("sheet " + sheet.name() + ": cells set where its row source writes");
+    check_sheet_size(sheet, file);
 
     write_sheet_settings(ws, sheet, formats, file);
 
     const double default_height = sheet.default_row_height().value_or(LXW_DEF_ROW_HEIGHT);
     const auto& row_opts = sheet.row_options();
     auto next_opt = row_opts.begin();
-    std::size_t last_row = own_rows;
+    std::size_t last_row = std::min(sheet.row_count(), row_end);
     if (!row_opts.empty()) last_row = std::max(last_row, std::min(row_opts.rbegin()->first + 1, kMaxRows));
-    last_row = std::min(last_row, std::max(row_end, row_opts.empty() ? 0 : row_opts.rbegin()->first + 1));
     const bool has_formulas = sheet.formula_count() > 0;
 
     std::size_t truncated = 0;
     std::string buffer;
+    std::vector<Sheet::CellRef> cells;
     for (std::size_t r = 0; r < last_row; ++r) {
         if (r % kRowsPerCancelCheck == 0) stop_if_cancelled(cancel);
         const auto row = static_cast<lxw_row_t>(r);
@@ -674,7 +712,8 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, For
             worksheet_set_row_opt(ws, row, h, nullptr, &opt);
             ++next_opt;
         }
-        for (const auto& e : sheet.row_entries(r)) {
+        sheet.row_cells(r, cells);
+        for (const auto& e : cells) {
             if (has_formulas) {
                 if (const std::string* f = sheet.formula(r, e.col)) {
                     lxw_error err = write_formula_cell(ws, sheet, r, e, *f, formats);
@@ -685,14 +724,11 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, For
                     continue;
                 }
             }
-            lxw_error err = write_value(ws, r, e.col, e.value, e.style, formats, buffer, truncated);
+            lxw_error err = write_value(ws, r, e.col, *e.value, e.style, formats, buffer, truncated);
             if (err != LXW_NO_ERROR) throw SaveError(cell_failure(file, sheet, r, e.col, err));
         }
     }
-    if (source) write_source_rows(ws, sheet, row_end, formats, file, cancel, buffer, truncated);
-    if (truncated > 0)
-        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " + std::to_string(truncated) +
-                            " text cell(s) longer than 32767 characters were cut to that length");
+    log_truncated(file, sheet, truncated);
 
     // Comments (normal mode only).
     std::size_t bad_comments = 0;
@@ -748,67 +784,18 @@ void Workbook::save_file(const std::filesystem::path& file, const MessageSink* c
     if (fs::is_directory(target, ec)) throw SaveError(save_failure(file, "под этим именем уже есть папка"));
 
     const fs::path temp = temp_name_in(folder);
-    const std::string temp_text = path_text(temp);
     const PendingFile pending(temp);
 
     try {
-        lxw_workbook_options options{};
-        // Constant memory keeps big plain sheets cheap; merged ranges,
-        // comments, hyperlinks and array formulas need the normal mode.
-        const bool streamable =
-            std::all_of(sheets_.begin(), sheets_.end(), [](const auto& s) { return s->streamable(); });
-        options.constant_memory = streamable ? LXW_TRUE : LXW_FALSE;
-        // The library's own row files go to the user's temporary folder: its
-        // default on Windows is the root of the system drive, which ordinary
-        // users may not write to.
-        std::error_code tec;
-        std::string tmpdir = path_text(fs::temp_directory_path(tec));
-        options.tmpdir = tec || tmpdir.empty() ? nullptr : tmpdir.data();
-        options.use_zip64 = LXW_FALSE;
-        LxwGuard guard;
-        guard.wb = workbook_new_opt(temp_text.c_str(), &options);
-        if (!guard.wb) throw SaveError(save_failure(file, "недостаточно памяти"));
-
-        FormatCache formats(guard.wb, styles_);
-        // The names were checked above; a refusal by the library still ends as a SaveError.
-        auto write_one = [&](const Sheet& s, std::size_t row_end) {
-            lxw_worksheet* ws = workbook_add_worksheet(guard.wb, s.name().c_str());
-            if (!ws) throw SaveError(save_failure(file, "не удалось создать лист " + in_quotes(s.name())));
-            guard.sheets.push_back(ws);
-            write_sheet(ws, s, row_end, formats, file, cancel);
-        };
-        // Long plain tails of sheets are added to the package afterwards.
-        std::vector<bulk::Tail> tails;
-        if (sheets_.empty()) {
-            // A workbook must have a sheet to be opened at all.
-            write_one(Sheet("Sheet1"), 0);
+        const bool plain = std::all_of(sheets_.begin(), sheets_.end(), [](const auto& s) { return s->plain(); }) &&
+                           std::all_of(styles_.begin(), styles_.end(), simple_style);
+        if (plain) {
+            std::vector<const Sheet*> sheets;
+            for (const auto& s : sheets_) sheets.push_back(s.get());
+            write_plain_package(temp, file, sheets, styles_, cancel);
         } else {
-            for (std::size_t i = 0; i < sheets_.size(); ++i) {
-                const Sheet& s = *sheets_[i];
-                const std::size_t tail = s.row_count() <= kMaxRows ? bulk::plain_tail_start(s) : s.row_count();
-                if (tail < s.row_count()) tails.push_back(bulk::Tail{i, &s, tail});
-                write_one(s, tail);
-            }
+            save_with_libxlsxwriter(temp, file, cancel);
         }
-        // The last look before compressing, which cannot be interrupted
-        // (the plain tails, written while compressing, look again).
-        stop_if_cancelled(cancel);
-        lxw_error err = guard.close();
-        if (err != LXW_NO_ERROR) throw SaveError(save_failure(file, lxw_reason(err)));
-        if (!tails.empty()) {
-            std::size_t truncated = 0;
-            try {
-                truncated = bulk::add_tails(temp, tails, cancel);
-            } catch (const RunCancelled&) {
-                throw;
-            } catch (const std::runtime_error& e) {
-                throw SaveError(save_failure(file, std::string("ошибка записи (") + e.what() + ")"));
-            }
-            if (truncated > 0)
-                VELTARA_LOG_WARNING("file " + path_text(file) + ": " + std::to_string(truncated) +
-                                    " text cell(s) longer than 32767 characters were cut to that length");
-        }
-
         fs::rename(temp, target, ec);
         if (ec) throw SaveError(save_failure(file, "файл открыт в другой программе или нет прав на запись (" +
                                                        ec.message() + ")"));
@@ -817,6 +804,67 @@ void Workbook::save_file(const std::filesystem::path& file, const MessageSink* c
         fs::remove(temp, rm);
         throw;
     }
+}
+
+void Workbook::save_with_libxlsxwriter(const std::filesystem::path& temp, const std::filesystem::path& file,
+                                       const MessageSink* cancel) const {
+    namespace fs = std::filesystem;
+    const std::string temp_text = path_text(temp);
+    lxw_workbook_options options{};
+    // Constant memory keeps big plain sheets cheap; merged ranges,
+    // comments, hyperlinks and array formulas need the normal mode.
+    const bool streamable =
+        std::all_of(sheets_.begin(), sheets_.end(), [](const auto& s) { return s->streamable(); });
+    options.constant_memory = streamable ? LXW_TRUE : LXW_FALSE;
+    // The library's own row files go to the user's temporary folder: its
+    // default on Windows is the root of the system drive, which ordinary
+    // users may not write to.
+    std::error_code tec;
+    std::string tmpdir = path_text(fs::temp_directory_path(tec));
+    options.tmpdir = tec || tmpdir.empty() ? nullptr : tmpdir.data();
+    options.use_zip64 = LXW_FALSE;
+    LxwGuard guard;
+    guard.wb = workbook_new_opt(temp_text.c_str(), &options);
+    if (!guard.wb) throw SaveError(save_failure(file, "недостаточно памяти"));
+
+    FormatCache formats(guard.wb, styles_);
+    // The names were checked above; a refusal by the library still ends as a SaveError.
+    auto write_one = [&](const Sheet& s, std::size_t row_end) {
+        lxw_worksheet* ws = workbook_add_worksheet(guard.wb, s.name().c_str());
+        if (!ws) throw SaveError(save_failure(file, "не удалось создать лист " + in_quotes(s.name())));
+        guard.sheets.push_back(ws);
+        write_sheet(ws, s, row_end, formats, file, cancel);
+    };
+    // Long plain tails of sheets are added to the package afterwards.
+    std::vector<bulk::Tail> tails;
+    if (sheets_.empty()) {
+        // A workbook must have a sheet to be opened at all.
+        write_one(Sheet("Sheet1"), 0);
+    } else {
+        for (std::size_t i = 0; i < sheets_.size(); ++i) {
+            const Sheet& s = *sheets_[i];
+            const std::size_t tail = s.row_count() <= kMaxRows ? bulk::plain_tail_start(s) : s.row_count();
+            if (tail < s.row_count()) tails.push_back(bulk::Tail{i, &s, tail});
+            write_one(s, tail);
+        }
+    }
+    // The last look before compressing, which cannot be interrupted
+    // (the plain tails, written while compressing, look again).
+    stop_if_cancelled(cancel);
+    lxw_error err = guard.close();
+    if (err != LXW_NO_ERROR) throw SaveError(save_failure(file, lxw_reason(err)));
+    if (tails.empty()) return;
+    std::size_t truncated = 0;
+    try {
+        truncated = bulk::add_tails(temp, tails, cancel);
+    } catch (const RunCancelled&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        throw SaveError(save_failure(file, std::string("ошибка записи (") + e.what() + ")"));
+    }
+    if (truncated > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ": " + std::to_string(truncated) +
+                            " text cell(s) longer than 32767 characters were cut to that length");
 }
 
 }  // namespace veltara::xlsx

@@ -1,8 +1,16 @@
-// Writing .xlsx workbooks: an in-memory workbook of ordered sheets, saved
-// through libxlsxwriter. Rows are written in order at save time, so large
-// sheets go out in libxlsxwriter's constant-memory mode. A workbook that
-// needs what that mode cannot do (merged ranges, comments, hyperlinks, array
-// formulas) is written in the library's normal mode instead.
+// Writing .xlsx workbooks: an in-memory workbook of ordered sheets, written
+// row by row at save time. A plain workbook (values, column widths and simple
+// styles: font colour, bold, italic, solid fill, alignment, wrap, number
+// format) is written directly as the package's XML and compressed by
+// libdeflate at its fastest level; any other workbook goes through
+// libxlsxwriter, in its constant-memory mode where it can (not with merged
+// ranges, comments, hyperlinks or array formulas), and the long plain tails
+// of its large sheets are written straight into its package
+// (xlsx_write_rows.h).
+//
+// A sheet may take the cells of a block of rows from its caller's data at
+// save time (RowSource) instead of holding copies: large tables are written
+// without a second copy in memory.
 #pragma once
 
 #include <cstddef>
@@ -153,23 +161,40 @@ struct Comment {
     bool operator==(const Comment&) const = default;
 };
 
-// Rows a sheet takes from memory held elsewhere (a table) while it is saved,
-// instead of holding copies of their cells: for large sheets made of rows
-// that already exist. The source rows follow the sheet's own cells, which
-// must all lie above `first_row`.
-struct RowSource {
-    std::size_t first_row = 0;  // the sheet row of source row 0
-    std::size_t rows = 0;       // number of source rows
-    std::size_t width = 0;      // columns of every source row
-    // Puts the cells of source row `i` into `cells` (already sized `width`):
-    // pointers that stay valid until the next call, nullptr for an empty
-    // cell. Returns the style of the whole row, -1 for none; a styled row
-    // gets its style on all `width` cells, empty ones included. Called in
-    // row order, one call at a time for a sheet, in at most two passes (a
-    // large sheet's rows are looked at once before they are written), and
-    // possibly on a thread of the save other than the caller's: it reads
-    // what it shows and changes nothing that another sheet's source reads.
-    std::function<StyleId(std::size_t i, std::vector<const Cell*>& cells)> fill;
+// Cells a sheet reads from its caller's data when the workbook is saved,
+// instead of holding copies: for large sheets made of rows that already
+// exist. The data behind it must stay alive and unchanged until then (the
+// sheet shares the source). Its rows are read in row order, one call at a
+// time for a sheet, possibly on a thread of the save other than the
+// caller's and more than once (a sheet may be looked at before it is
+// written): a source reads what it shows and changes nothing that another
+// sheet's source reads.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual std::size_t rows() const = 0;
+    virtual std::size_t cols() const = 0;
+    // The cell at (row, col) of the source; a missing cell writes nothing.
+    // The reference may be to a cell the source rewrites on its next call.
+    virtual const Cell& at(std::size_t row, std::size_t col) const = 0;
+    // Every cell of a row, one per column, into `out` (cols() long): pointers
+    // valid until the next call, nullptr or a missing cell for nothing.
+    // Returns the style of the whole row, -1 for none: a styled row gets its
+    // style on all cols() cells, empty ones included.
+    virtual StyleId row_cells(std::size_t row, const Cell** out) const {
+        for (std::size_t c = 0; c < cols(); ++c) out[c] = &at(row, c);
+        return -1;
+    }
+
+    // The data the source shows, when every text it shows is the text of one
+    // cell of that data or nothing: an identity, its size, and where a cell
+    // shown comes from. Sheets of a workbook that show the same data then
+    // store each of its texts once. Default: none.
+    virtual const void* origin() const { return nullptr; }
+    virtual std::size_t origin_rows() const { return rows(); }
+    virtual std::size_t origin_cols() const { return cols(); }
+    virtual std::size_t origin_row(std::size_t row) const { return row; }
+    virtual std::size_t origin_col(std::size_t col) const { return col; }
 };
 
 class Sheet {
@@ -233,12 +258,16 @@ public:
     const std::map<std::pair<std::size_t, std::size_t>, Comment>& comments() const { return comments_; }
     const std::map<std::pair<std::size_t, std::size_t>, MergedRange>& array_formulas() const { return arrays_; }
 
-    // Rows taken from elsewhere at save time (see RowSource); replaces an earlier source.
-    void set_row_source(RowSource source);
-    const std::optional<RowSource>& row_source() const { return source_; }
-
     // Whether libxlsxwriter's constant-memory mode can write this sheet.
     bool streamable() const { return merged_.empty() && links_.empty() && comments_.empty() && arrays_.empty(); }
+
+    // Rows from `first_row` on take their cells, from column A, from `source`.
+    // Cells set on the sheet lie over the source's: a value set replaces the
+    // source's, a style set alone styles the source's value. Replaces an
+    // earlier source.
+    void set_rows(std::shared_ptr<const RowSource> source, std::size_t first_row);
+    const RowSource* row_source() const { return source_.get(); }
+    std::size_t row_source_start() const { return source_row_; }
 
     // Highest row used + 1 and highest column used + 1, the row source included.
     std::size_t row_count() const;
@@ -249,8 +278,22 @@ public:
         Cell value;
         StyleId style;
     };
-    // Cells of one row sorted by column.
+    // Cells set on one row, sorted by column (without the row source's).
     const std::vector<Entry>& row_entries(std::size_t row) const;
+
+    // A cell as it will be written: its value (never null) and style, and
+    // whether the value is the row source's.
+    struct CellRef {
+        std::size_t col;
+        const Cell* value;
+        StyleId style;
+        bool from_source = false;
+    };
+    // Every cell of a row, the set ones merged with the row source's, sorted by
+    // column; `out` is cleared first. Missing source cells are left out.
+    void row_cells(std::size_t row, std::vector<CellRef>& out) const;
+    // Whether the workbook can go out on the plain path (see the top of this file).
+    bool plain() const;
     const std::map<std::size_t, double>& column_widths() const { return widths_; }
 
 private:
@@ -274,7 +317,8 @@ private:
     std::vector<MergedRange> merged_;
     std::map<std::pair<std::size_t, std::size_t>, Hyperlink> links_;
     std::map<std::pair<std::size_t, std::size_t>, Comment> comments_;
-    std::optional<RowSource> source_;
+    std::shared_ptr<const RowSource> source_;
+    std::size_t source_row_ = 0;
 
     // Stores a cell even when it holds nothing (a formula without a result).
     void put(std::size_t row, std::size_t col, Cell value, StyleId style);
@@ -328,6 +372,13 @@ private:
 
     std::vector<std::unique_ptr<Sheet>> sheets_;
     std::vector<CellStyle> styles_;
+
+    void save_with_libxlsxwriter(const std::filesystem::path& temp, const std::filesystem::path& file,
+                                 const MessageSink* cancel) const;
 };
+
+// A style the plain path can write: colours, bold, italic, a solid fill,
+// alignment, wrap and the number format; every other field at its default.
+bool simple_style(const CellStyle& style);
 
 }  // namespace veltara::xlsx

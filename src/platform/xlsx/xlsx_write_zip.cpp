@@ -1,0 +1,207 @@
+#include "platform/xlsx/xlsx_write_zip.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "core/cell.h"
+#include "platform/xlsx/xlsx_write_package.h"
+
+namespace veltara::xlsx::detail {
+
+namespace {
+
+// Pieces of a part compressed as it is produced.
+constexpr std::size_t kPiece = 1u << 20;
+constexpr std::uint64_t kMaxSize = 0xFFFFFFFFull;
+
+void put16(std::string& s, std::uint16_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+}
+
+void put32(std::string& s, std::uint32_t v) {
+    put16(s, static_cast<std::uint16_t>(v & 0xFFFF));
+    put16(s, static_cast<std::uint16_t>(v >> 16));
+}
+
+thread_local bool t_keep_buffers = false;
+thread_local std::unique_ptr<ZipScratch> t_kept;
+
+}  // namespace
+
+void keep_save_buffers_on_this_thread() { t_keep_buffers = true; }
+
+void ByteBuffer::grow(std::size_t n) {
+    // Doubling, but not far beyond what a part held whole can need.
+    constexpr std::size_t kEnough = kWholePart + (4u << 20);
+    const std::size_t doubled = std::max<std::size_t>(capacity_ * 2, 64 * 1024);
+    const std::size_t wanted = std::max(size_ + n, capacity_ < kEnough ? std::min(doubled, kEnough) : doubled);
+    std::unique_ptr<char[]> bigger(new char[wanted]);
+    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = wanted;
+}
+
+ZipWriter::ZipWriter(const std::filesystem::path& temp, const std::filesystem::path& file, std::size_t whole_part)
+    : file_(file), whole_part_(whole_part), out_(temp, std::ios::binary | std::ios::trunc) {
+    if (!out_) throw SaveError(save_failure(file, "нет прав на запись в папку, или файл открыт в другой программе"));
+    compressor_ = libdeflate_alloc_compressor(1);
+    if (!compressor_) throw SaveError(save_failure(file, "недостаточно памяти"));
+    if (t_keep_buffers) {
+        if (!t_kept) t_kept = std::make_unique<ZipScratch>();
+        scratch_ = t_kept.get();
+    } else {
+        own_ = std::make_unique<ZipScratch>();
+        scratch_ = own_.get();
+    }
+    const DateTime now = DateTime::now();
+    const int year = std::clamp(now.year, 1980, 2107);
+    dos_date_ = static_cast<std::uint16_t>(((year - 1980) << 9) | (now.month << 5) | now.day);
+    dos_time_ = static_cast<std::uint16_t>((now.hour << 11) | (now.minute << 5) | (now.second / 2));
+}
+
+ZipWriter::~ZipWriter() { libdeflate_free_compressor(compressor_); }
+
+void ZipWriter::disk_failure() const {
+    throw SaveError(save_failure(file_, "ошибка записи на диск (возможно, диск переполнен)"));
+}
+
+void ZipWriter::too_large() const { throw SaveError(save_failure(file_, "файл получается больше 4 ГБ")); }
+
+std::uint64_t ZipWriter::position() {
+    const auto p = out_.tellp();
+    if (p < 0) disk_failure();
+    return static_cast<std::uint64_t>(p);
+}
+
+void ZipWriter::write(std::string_view bytes) {
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out_) disk_failure();
+}
+
+// The fields a local header and a directory entry share, from "version needed" on.
+void ZipWriter::put_common(std::string& h, const Entry& e) const {
+    put16(h, 20);      // version needed: 2.0 (deflate)
+    put16(h, 0x0800);  // names in UTF-8
+    put16(h, 8);       // deflate
+    put16(h, dos_time_);
+    put16(h, dos_date_);
+    put32(h, e.crc);
+    put32(h, static_cast<std::uint32_t>(e.packed));
+    put32(h, static_cast<std::uint32_t>(e.size));
+    put16(h, static_cast<std::uint16_t>(e.name.size()));
+    put16(h, 0);  // extra field length
+}
+
+std::string ZipWriter::local_header(const Entry& e) const {
+    std::string h;
+    put32(h, 0x04034b50);
+    put_common(h, e);
+    h += e.name;
+    return h;
+}
+
+void ZipWriter::add(const std::string& name, const Producer& produce) {
+    // One buffer for every part: it grows to the largest.
+    ByteBuffer& part = scratch_->part;
+    part.clear();
+    bool done = false;
+    while (!done && part.size() < whole_part_) done = !produce(part);
+    if (done) add_whole(name, part.view());
+    else add_streamed(name, produce);
+}
+
+void ZipWriter::add(const std::string& name, std::string_view bytes) { add_whole(name, bytes); }
+
+void ZipWriter::add_whole(const std::string& name, std::string_view bytes) {
+    if (bytes.size() > kMaxSize) too_large();
+    Entry e{name, static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size())), 0, bytes.size(),
+            position()};
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, bytes.size());
+    char* packed = scratch_->packed.reserve(bound);
+    e.packed = libdeflate_deflate_compress(compressor_, bytes.data(), bytes.size(), packed, bound);
+    if (e.packed == 0) throw SaveError(save_failure(file_, "не удалось сжать данные"));
+    write(local_header(e));
+    write(std::string_view(packed, e.packed));
+    if (position() > kMaxSize) too_large();
+    entries_.push_back(std::move(e));
+}
+
+// Deflated by zlib as it is produced (what the buffer holds first); the
+// header's sizes and check sum are filled in after the data.
+void ZipWriter::add_streamed(const std::string& name, const Producer& produce) {
+    Entry e{name, 0, 0, 0, position()};
+    write(local_header(e));
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw SaveError(save_failure(file_, "недостаточно памяти"));
+    struct End {
+        z_stream& z;
+        ~End() { deflateEnd(&z); }
+    } end{z};
+    ByteBuffer& part = scratch_->part;
+    char* packed = scratch_->packed.reserve(kPiece);
+    bool done = false;
+    while (true) {
+        const std::string_view in = part.view();
+        e.crc = static_cast<std::uint32_t>(libdeflate_crc32(e.crc, in.data(), in.size()));
+        e.size += in.size();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        const int flush = done ? Z_FINISH : Z_NO_FLUSH;
+        int rc = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(packed);
+            z.avail_out = static_cast<uInt>(kPiece);
+            rc = deflate(&z, flush);
+            const std::size_t n = kPiece - z.avail_out;
+            write(std::string_view(packed, n));
+            e.packed += n;
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END && rc != Z_STREAM_ERROR));
+        if (done) break;
+        part.clear();
+        while (!done && part.size() < kPiece) done = !produce(part);
+    }
+    if (e.size > kMaxSize || position() > kMaxSize) too_large();
+    const auto after = out_.tellp();
+    out_.seekp(static_cast<std::streamoff>(e.offset));
+    write(local_header(e));
+    out_.seekp(after);
+    if (!out_) disk_failure();
+    entries_.push_back(std::move(e));
+}
+
+void ZipWriter::finish() {
+    const std::uint64_t directory_at = position();
+    for (const auto& e : entries_) {
+        std::string h;
+        put32(h, 0x02014b50);
+        put16(h, 20);  // made by: version 2.0
+        put_common(h, e);
+        put16(h, 0);  // comment length
+        put16(h, 0);  // disk
+        put16(h, 0);  // internal attributes
+        put32(h, 0);  // external attributes
+        put32(h, static_cast<std::uint32_t>(e.offset));
+        h += e.name;
+        write(h);
+    }
+    const std::uint64_t directory_size = position() - directory_at;
+    if (position() > kMaxSize || entries_.size() > 0xFFFF) too_large();
+    std::string end;
+    put32(end, 0x06054b50);
+    put16(end, 0);
+    put16(end, 0);
+    put16(end, static_cast<std::uint16_t>(entries_.size()));
+    put16(end, static_cast<std::uint16_t>(entries_.size()));
+    put32(end, static_cast<std::uint32_t>(directory_size));
+    put32(end, static_cast<std::uint32_t>(directory_at));
+    put16(end, 0);
+    write(end);
+    out_.close();
+    if (!out_) disk_failure();
+}
+
+}  // namespace veltara::xlsx::detail
