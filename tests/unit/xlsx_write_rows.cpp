@@ -31,7 +31,7 @@ Cell tail_value(std::size_t r, std::size_t c) {
         case 2: return Cell::boolean(r % 2 == 0);
         case 3: return r % 3 ? Cell("a&b<c>d \"e\" 'f'") : Cell();
         case 4: return Cell(std::string(" ведущий пробел и хвост\t"));
-        case 5: return Cell(std::string("ctl\x01\x1F\r\n\tend"));
+        case 5: return Cell(std::string("ctl\x01\x1F\r\n\tend _x0041_ as typed"));
         case 6: return Cell(1e20 + static_cast<double>(r));
         default: return Cell(std::to_string(r));
     }

@@ -1,5 +1,8 @@
 #include "platform/xlsx/xlsx_save_queue.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/xlsx/xlsx_write_zip.h"
 
 namespace veltara::xlsx {
@@ -10,7 +13,8 @@ thread_local SaveQueue* t_queue = nullptr;
 
 SaveQueue::SaveQueue(unsigned threads, std::size_t max_pending, MessageSink* sink)
     : max_pending_(max_pending ? max_pending : 1), sink_(sink) {
-    if (threads == 0) threads = 1;
+    // No more workers than the machine has cores.
+    threads = std::clamp(threads, 1u, std::max(1u, std::thread::hardware_concurrency()));
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
 

@@ -24,6 +24,7 @@
 #include "core/folders.h"
 #include "core/messages.h"
 #include "core/text.h"
+#include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_write_package.h"
 #include "platform/xlsx/xlsx_write_zip.h"
 
@@ -56,16 +57,9 @@ char* put_number(char* p, double d) { return std::to_chars(p, p + 32, d).ptr; }
 
 bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-// The most bytes escaping can make of one byte ("_x001F_").
-constexpr std::size_t kEscapeGrowth = 7;
+}  // namespace
 
-// Text as XML content (or, with `attribute`, an attribute value): the five
-// markup characters and the carriage return as entities; control characters
-// other than tab and line feed, which XML cannot hold, as _xHHHH_ (Excel's
-// form), and a "_" that would start such a sequence as _x005F_, so
-// that every reader gets the text back as it was. Room for
-// kEscapeGrowth * s.size() bytes must be there.
-char* put_escaped(char* p, std::string_view s, bool attribute = false) {
+char* put_escaped(char* p, std::string_view s, bool attribute) {
     static const char* kHex = "0123456789ABCDEF";
     std::size_t plain_from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -102,29 +96,29 @@ char* put_escaped(char* p, std::string_view s, bool attribute = false) {
     return put(p, s.substr(plain_from));
 }
 
-std::string escaped(std::string_view s, bool attribute = false) {
+std::string escaped(std::string_view s, bool attribute) {
     std::string out(kEscapeGrowth * s.size(), '\0');
     out.resize(static_cast<std::size_t>(put_escaped(out.data(), s, attribute) - out.data()));
     return out;
 }
 
-// Column letters: 0 -> "A", 25 -> "Z", 26 -> "AA".
-std::string column_letters(std::size_t col) {
-    std::string out;
-    for (std::size_t c = col + 1; c > 0; c = (c - 1) / 26) out.insert(out.begin(), static_cast<char>('A' + (c - 1) % 26));
-    return out;
+void append_escaped(std::string& out, std::string_view s) {
+    const std::size_t at = out.size();
+    out.resize(at + kEscapeGrowth * s.size());
+    out.resize(static_cast<std::size_t>(put_escaped(out.data() + at, s) - out.data()));
 }
+
+bool keeps_blanks(std::string_view t) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    return !t.empty() && (blank(t.front()) || blank(t.back()));
+}
+
+namespace {
 
 std::string rgb_text(std::uint32_t rgb) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "FF%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
     return buf;
-}
-
-// Leading or trailing blanks need xml:space="preserve" to be kept.
-bool keeps_blanks(std::string_view t) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-    return !t.empty() && (blank(t.front()) || blank(t.back()));
 }
 
 // ---------------------------------------------------------------------------

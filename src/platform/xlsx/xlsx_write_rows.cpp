@@ -17,6 +17,8 @@
 #include "core/messages.h"
 #include "core/text.h"
 #include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_write_package.h"
+#include "platform/xlsx/xlsx_write_zip.h"
 
 namespace veltara::xlsx::bulk {
 
@@ -28,32 +30,6 @@ constexpr std::size_t kMaxCols = 16384;
 constexpr std::size_t kChunkBytes = 1 << 18;
 
 bool plain_value(const Cell& v) { return v.is_text() || v.is_number() || v.is_bool(); }
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// Text as libxlsxwriter writes it: & < > escaped, control characters other
-// than tab and line feed as _xHHHH_.
-void append_escaped(std::string& out, std::string_view s) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::size_t run = 0;  // start of the characters not yet copied
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto u = static_cast<unsigned char>(s[i]);
-        if (u >= 0x3F || (u >= 0x20 && u != '&' && u != '<' && u != '>') || u == '\t' || u == '\n') continue;
-        out.append(s.data() + run, i - run);
-        run = i + 1;
-        switch (u) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default:
-                out += "_x00";
-                out += kHex[u >> 4];
-                out += kHex[u & 15];
-                out += '_';
-        }
-    }
-    out.append(s.data() + run, s.size() - run);
-}
 
 // Writes the rows of one tail as sheet XML, a chunk at a time: the sheet's
 // own cells, or the rows of its source below them.
@@ -99,9 +75,9 @@ private:
         }
         ref(out, col, row);
         out += " t=\"inlineStr\"><is><t";
-        if (!text.empty() && (is_blank(text.front()) || is_blank(text.back()))) out += " xml:space=\"preserve\"";
+        if (detail::keeps_blanks(text)) out += " xml:space=\"preserve\"";
         out += '>';
-        append_escaped(out, text);
+        detail::append_escaped(out, text);
         out += "</t></is></c>";
     }
 
@@ -133,84 +109,42 @@ private:
     std::size_t truncated_ = 0;
 };
 
-// The whole sheet part as libzip reads it: the part libxlsxwriter wrote up
-// to its rows, the tail's rows, then the rest of that part.
-class SheetSource {
+// The whole sheet part, a piece at a time: the part libxlsxwriter wrote up
+// to its rows, the tail's rows, then the rest of that part. The cancel
+// request is looked at before every piece.
+class TailPart {
 public:
-    SheetSource(std::string head, std::string rest, const Sheet& sheet, std::size_t first_row,
-                const MessageSink* cancel)
-        : head_(std::move(head)), rest_(std::move(rest)), sheet_(sheet), first_row_(first_row), cancel_(cancel) {
-        zip_error_init(&error_);
-    }
-    ~SheetSource() { zip_error_fini(&error_); }
+    TailPart(std::string head, std::string rest, const Sheet& sheet, std::size_t first_row, const MessageSink* cancel)
+        : head_(std::move(head)), rest_(std::move(rest)), rows_(sheet, first_row), cancel_(cancel) {}
 
-    std::size_t truncated() const { return rows_ ? rows_->truncated() : 0; }
+    std::size_t truncated() const { return rows_.truncated(); }
 
-    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-        return static_cast<SheetSource*>(self)->handle(data, len, cmd);
+    // Appends the next piece; false once the part is done.
+    bool produce(detail::ByteBuffer& out) {
+        if (cancel_) cancel_->check_cancel();
+        if (!head_sent_) {
+            out.append(head_);
+            head_sent_ = true;
+            return true;
+        }
+        if (!rows_.done()) {
+            piece_.clear();
+            rows_.fill(piece_, kChunkBytes);
+            out.append(piece_);
+            return true;
+        }
+        if (rest_sent_) return false;
+        out.append(rest_);
+        rest_sent_ = true;
+        return true;
     }
 
 private:
-    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-        try {
-            switch (cmd) {
-                case ZIP_SOURCE_OPEN:
-                    rows_ = std::make_unique<RowWriter>(sheet_, first_row_);
-                    buffer_ = head_;
-                    pos_ = 0;
-                    rest_sent_ = false;
-                    return 0;
-                case ZIP_SOURCE_READ: return read(static_cast<char*>(data), len);
-                case ZIP_SOURCE_CLOSE: return 0;
-                case ZIP_SOURCE_STAT: {
-                    auto* st = static_cast<zip_stat_t*>(data);
-                    zip_stat_init(st);
-                    st->mtime = 315532800;  // 1980-01-01, as libxlsxwriter stamps its parts
-                    st->valid |= ZIP_STAT_MTIME;
-                    return sizeof(zip_stat_t);
-                }
-                case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, len);
-                case ZIP_SOURCE_FREE: return 0;
-                case ZIP_SOURCE_SUPPORTS:
-                    return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                          ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-                default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
-            }
-        } catch (...) {
-            zip_error_set(&error_, ZIP_ER_MEMORY, 0);
-            return -1;
-        }
-    }
-
-    zip_int64_t read(char* data, zip_uint64_t len) {
-        if (pos_ == buffer_.size()) {
-            if (cancel_ && cancel_->cancel_requested()) {
-                zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
-                return -1;
-            }
-            buffer_.clear();
-            pos_ = 0;
-            rows_->fill(buffer_, kChunkBytes);
-            if (buffer_.empty() && !rest_sent_) {
-                buffer_ = rest_;
-                rest_sent_ = true;
-            }
-        }
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), buffer_.size() - pos_);
-        std::memcpy(data, buffer_.data() + pos_, n);
-        pos_ += n;
-        return static_cast<zip_int64_t>(n);
-    }
-
     std::string head_, rest_;
-    const Sheet& sheet_;
-    std::size_t first_row_;
+    RowWriter rows_;
     const MessageSink* cancel_;
-    std::unique_ptr<RowWriter> rows_;
-    std::string buffer_;
-    std::size_t pos_ = 0;
-    bool rest_sent_ = false;
-    zip_error_t error_;
+    std::string piece_;
+    bool head_sent_ = false, rest_sent_ = false;
 };
 
 // The used area of a sheet as a dimension reference ("A1:J300001").
@@ -337,21 +271,22 @@ std::size_t plain_tail_start(const Sheet& sheet, std::size_t min_cells) {
 std::size_t add_tails(const std::filesystem::path& package, const std::vector<Tail>& tails, const MessageSink* cancel) {
     ZipHandle main(package, 0);
     std::vector<std::string> names;
-    std::vector<std::unique_ptr<SheetSource>> sources;
+    std::vector<std::unique_ptr<TailPart>> sources;
     for (const Tail& t : tails) {
         names.push_back("xl/worksheets/sheet" + std::to_string(t.sheet_index + 1) + ".xml");
         const zip_int64_t index = zip_name_locate(main.get(), names.back().c_str(), 0);
         if (index < 0) throw std::runtime_error("no part " + names.back());
         auto [head, rest] = split_part(read_entry(main.get(), static_cast<zip_uint64_t>(index)), *t.sheet);
         sources.push_back(
-            std::make_unique<SheetSource>(std::move(head), std::move(rest), *t.sheet, t.first_row, cancel));
+            std::make_unique<TailPart>(std::move(head), std::move(rest), *t.sheet, t.first_row, cancel));
         // Deleted and added anew rather than replaced: libzip keeps the old
         // entry's compression for a replaced entry.
         if (zip_delete(main.get(), static_cast<zip_uint64_t>(index)) != 0) main.fail();
     }
 
-    // Each part is deflated into an archive of its own beside the package,
-    // the parts in parallel; the package then takes them as they are.
+    // Each part is deflated into an archive of its own beside the package, by
+    // the zip writer of the plain path, the parts in parallel (no more
+    // threads than cores); the package then takes them as they are.
     std::vector<std::filesystem::path> files;
     for (std::size_t i = 0; i < tails.size(); ++i) files.push_back(u8path(path_text(package) + "." + std::to_string(i)));
     struct Cleanup {
@@ -366,19 +301,23 @@ std::size_t add_tails(const std::filesystem::path& package, const std::vector<Ta
     auto work = [&] {
         for (std::size_t i; (i = next++) < tails.size();) {
             try {
-                ZipHandle part(files[i], ZIP_CREATE | ZIP_TRUNCATE);
-                part.add(names[i], zip_source_function(part.get(), &SheetSource::callback, sources[i].get()), 1);
-                part.close();
+                detail::ZipWriter part(files[i], package);
+                part.add(names[i], [&](detail::ByteBuffer& out) { return sources[i]->produce(out); });
+                part.finish();
             } catch (...) {
                 failures[i] = std::current_exception();
             }
         }
     };
-    const std::size_t threads = std::min<std::size_t>(tails.size(), std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-    work();
-    for (auto& w : workers) w.join();
+    {
+        // Saves on other threads (a save queue's workers) hold their cores:
+        // this one adds threads only while cores are free.
+        const detail::Cores extra(tails.size() - 1);
+        for (std::size_t t = 0; t < extra.taken(); ++t) workers.emplace_back(work);
+        work();
+        for (auto& w : workers) w.join();
+    }
     if (cancel) cancel->check_cancel();
     for (const auto& f : failures)
         if (f) std::rethrow_exception(f);

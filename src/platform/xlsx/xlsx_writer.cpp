@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "core/error_log.h"
 #include "core/folders.h"
@@ -61,6 +62,21 @@ void log_truncated(const std::filesystem::path& file, const Sheet& sheet, std::s
         VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " + std::to_string(truncated) +
                             " text cell(s) longer than 32767 characters were cut to that length");
 }
+
+namespace {
+std::atomic<std::size_t> g_busy_cores{0};
+}
+
+Cores::Cores(std::size_t wanted) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    while (taken_ < wanted) {
+        std::size_t now = g_busy_cores.load();
+        if (now >= cores) break;
+        if (g_busy_cores.compare_exchange_weak(now, now + 1)) ++taken_;
+    }
+}
+
+Cores::~Cores() { g_busy_cores.fetch_sub(taken_); }
 
 }  // namespace detail
 
@@ -785,6 +801,8 @@ void Workbook::save_file(const std::filesystem::path& file, const MessageSink* c
 
     const fs::path temp = temp_name_in(folder);
     const PendingFile pending(temp);
+    // This save's own thread holds a core (when one is free) while it runs.
+    const Cores own(1);
 
     try {
         const bool plain = std::all_of(sheets_.begin(), sheets_.end(), [](const auto& s) { return s->plain(); }) &&
@@ -858,6 +876,8 @@ void Workbook::save_with_libxlsxwriter(const std::filesystem::path& temp, const 
     try {
         truncated = bulk::add_tails(temp, tails, cancel);
     } catch (const RunCancelled&) {
+        throw;
+    } catch (const SaveError&) {
         throw;
     } catch (const std::runtime_error& e) {
         throw SaveError(save_failure(file, std::string("ошибка записи (") + e.what() + ")"));
