@@ -30,7 +30,7 @@ void reset_peak_rss() {
 // with formats, a formula column, a comment, a link, set heights and widths,
 // frozen header.
 void make_book(const fs::path& file, std::size_t rows, std::size_t seed) {
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     xlsx::CellStyle title;
     title.bold = true;
     title.font_size = 14;
@@ -101,7 +101,7 @@ Result run_union(const fs::path& data, const fs::path& out) {
 Result run_plain(const fs::path& data, const fs::path& out) {
     reset_peak_rss();
     auto t0 = std::chrono::steady_clock::now();
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     std::size_t k = 0;
     for (const auto& file : union_file_xlsx::source_files(path_text(data))) {
         xlsx::Reader reader(file);

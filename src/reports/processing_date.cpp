@@ -120,7 +120,7 @@ Cell checked_birth_text(const Cell& value) {
 }
 
 xlsx::Workbook age_summary_workbook(const Table& df) {
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     add_summary_sheet(wb, df, "Свод сов_несов", kMaturityColumn,
                       [](const Cell& v) { return SortKey{0, 0.0, v.to_text()}; });
     add_summary_sheet(wb, df, "Свод по возрастам", kAgeColumn, numbers_first);

@@ -16,9 +16,11 @@ constexpr std::size_t kSheetNameChars = 20;
 
 xlsx::Workbook write_map(const DfMap& dct_df, bool write_index, bool shorten_names) {
     if (dct_df.size() > kMaxSheets) throw ExceedingQuantity();
-    xlsx::Workbook wb(true);
-    // The starting sheet "Sheet" is taken too: a key "Sheet" from the data
-    // must not clash with it (the save would fail on the duplicate name).
+    // The workbook starts with the empty sheet "Sheet", after the tables'
+    // sheets. Its name is taken too: a key "Sheet" from the data must not
+    // clash with it (the save would fail on the duplicate name).
+    xlsx::Workbook wb;
+    wb.add_sheet("Sheet");
     text::UniqueNames taken;
     taken.add("Sheet");
     for (std::size_t p = 0; p < dct_df.size(); ++p) {

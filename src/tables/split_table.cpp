@@ -157,8 +157,9 @@ void split_table(const std::string& file_data_split, std::int64_t number_column,
         const fs::path folder = result_folder(path_to_end_folder);
 
         if (one_workbook) {
-            xlsx::Workbook wb(true);
-            // "Sheet" is there from the start: no part may take its name.
+            // The parts' sheets go before the empty sheet "Sheet", whose name no part may take.
+            xlsx::Workbook wb;
+            wb.add_sheet("Sheet");
             text::UniqueNames used;
             used.add("Sheet");
             for (std::size_t i = 0; i < parts.values.size(); ++i) {
@@ -170,8 +171,8 @@ void split_table(const std::string& file_data_split, std::int64_t number_column,
             text::UniqueNames used;
             for (std::size_t i = 0; i < parts.values.size(); ++i) {
                 std::string name = file_name(parts.values[i], i, used);
-                xlsx::Workbook wb(true);
-                write_part(wb.sheet_at(0), table, parts.rows[i]);
+                xlsx::Workbook wb;
+                write_part(wb.add_sheet("Sheet"), table, parts.rows[i]);
                 save(wb, folder / u8path(name + ".xlsx"));
             }
         }

@@ -54,7 +54,7 @@ void save(const xlsx::Workbook& wb, const fs::path& file) {
 // names in B1 and C1, running numbers from 0 in column A; names and numbers
 // bold, centred and framed by thin borders.
 xlsx::Workbook error_workbook(const std::vector<std::pair<std::string, std::string>>& errors) {
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     xlsx::Sheet& s = wb.add_sheet("Sheet1");
     xlsx::CellStyle head;
     head.bold = true;
@@ -137,7 +137,7 @@ void union_files_xlsx(const std::string& data_folder, const std::string& end_fol
         const fs::path out_folder = u8path(end_folder);
         if (end_folder.empty() || !fs::is_directory(out_folder, ec)) throw BadResultPath("no result folder " + end_folder);
 
-        xlsx::Workbook wb(false);
+        xlsx::Workbook wb;
         wb.add_sheet(kAloneSheet);
         SheetNames sheet_names;
         sheet_names.add(kAloneSheet);

@@ -11,6 +11,18 @@
 
 namespace veltara::test {
 
+namespace {
+
+// In the tests, text that is no UTF-8 reaching the workbook writer is the
+// programming error it is: the writer refuses it instead of mending it.
+const bool kInvalidTextRefused = [] {
+    xlsx::refuse_invalid_utf8(true);
+    return true;
+}();
+
+}  // namespace
+
+
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
     std::random_device rd;
@@ -33,7 +45,7 @@ TempDir::~TempDir() {
 fs::path TempDir::operator/(const std::string& name) const { return path_ / u8path(name); }
 
 void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets) {
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     for (const auto& s : sheets) {
         auto& sh = wb.add_sheet(s.name);
         for (std::size_t r = 0; r < s.rows.size(); ++r)

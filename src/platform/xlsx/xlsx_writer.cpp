@@ -1,6 +1,7 @@
 #include "platform/xlsx/xlsx_writer.h"
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "core/error_log.h"
 #include "core/folders.h"
 #include "core/text.h"
+#include "platform/xlsx/xlsx_library_messages.h"
 
 namespace veltara::xlsx {
 
@@ -23,8 +25,11 @@ using text::fold_case;
 constexpr const char* kDefaultDateFormat = "yyyy-mm-dd hh:mm:ss";
 constexpr std::size_t kMaxTextChars = 32767;  // Excel's limit for one cell
 constexpr std::size_t kMaxSheetNameChars = 31;
+constexpr std::size_t kMaxUrlChars = 2079;  // Excel's limit for a link
 constexpr std::size_t kMaxRows = 1048576;
 constexpr std::size_t kMaxCols = 16384;
+
+std::atomic<bool> g_refuse_invalid_utf8{false};
 
 std::string in_quotes(std::string_view s) { return "«" + std::string(s) + "»"; }
 
@@ -213,6 +218,8 @@ const std::vector<Sheet::Entry>& Sheet::row_entries(std::size_t row) const {
 
 // ---------------------------------------------------------------------------
 // Workbook
+
+void refuse_invalid_utf8(bool refuse) { g_refuse_invalid_utf8.store(refuse); }
 
 Workbook::Workbook(bool with_default_sheet) {
     if (with_default_sheet) add_sheet("Sheet");
@@ -409,13 +416,88 @@ std::string cell_text(std::size_t row, std::size_t col) {
     return std::to_string(row + 1) + ":" + std::to_string(col + 1);
 }
 
-// Text as Excel can hold it in a cell, a comment or a link's shown text: over
-// 32767 characters it is cut to that many (into `buffer`, which the result
-// then points into).
-const char* excel_text(const std::string& text, std::string& buffer) {
-    if (text.size() <= kMaxTextChars || utf8_length(text) <= kMaxTextChars) return text.c_str();
-    buffer.assign(text, 0, utf8_prefix_bytes(text, kMaxTextChars));
+// What had to be changed in the texts of one sheet to write them, for the log.
+struct TextFixes {
+    std::size_t cut = 0;       // over 32767 characters
+    std::size_t replaced = 0;  // bytes that were no UTF-8
+};
+
+// Whether s[i..] is "_xHHHH_", which a reader takes for an escaped character.
+bool escape_at(std::string_view s, std::size_t i) {
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
+    for (std::size_t k = i + 2; k < i + 6; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
+    return true;
+}
+
+// The text in valid UTF-8: unchanged when it is; else a programming error
+// where invalid text is refused, or its faulty bytes replaced.
+const std::string& utf8_text(const std::string& text, std::string& buffer, TextFixes& fixes) {
+    if (text::is_valid_utf8(text)) return text;
+    if (g_refuse_invalid_utf8.load(std::memory_order_relaxed))
+        throw std::logic_error("text that is not UTF-8 reached the workbook writer: \"" +
+                               text::replace_invalid_utf8(text.substr(0, 64)) + "\"");
+    ++fixes.replaced;
+    buffer = text::replace_invalid_utf8(text);
+    return buffer;
+}
+
+// Text as a workbook holds it in a cell, a comment or a link's shown text,
+// as the C string libxlsxwriter takes (pointing into `text` or `buffer`):
+// valid UTF-8 (utf8_text), cut to 32767 characters, a NUL written as the
+// escape "_x0000_", and a "_xHHHH_" of the text itself kept by escaping its
+// underscore ("_x005F_"), so that every reader gives the text back as it was.
+const char* excel_text(const std::string& text, std::string& buffer, TextFixes& fixes) {
+    auto needs_escape = [](std::string_view s) {
+        if (s.find('\0') != std::string_view::npos) return true;
+        for (std::size_t i = s.find("_x"); i != std::string_view::npos; i = s.find("_x", i + 1))
+            if (escape_at(s, i)) return true;
+        return false;
+    };
+    std::string valid_buffer;
+    const std::string& valid = utf8_text(text, valid_buffer, fixes);
+    std::string_view s = valid;
+    const bool too_long = s.size() > kMaxTextChars && utf8_length(s) > kMaxTextChars;
+    if (too_long) {
+        s = s.substr(0, utf8_prefix_bytes(s, kMaxTextChars));
+        ++fixes.cut;
+    }
+    if (!needs_escape(s)) {
+        if (&valid == &text && !too_long) return text.c_str();
+        buffer.assign(s);
+        return buffer.c_str();
+    }
+    std::string out;
+    out.reserve(s.size() + 16);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\0') out += "_x0000_";
+        else if (escape_at(s, i)) out += "_x005F_";
+        else out.push_back(s[i]);
+    }
+    buffer = std::move(out);
     return buffer.c_str();
+}
+
+// The texts of one sheet being written: their buffers and what was changed.
+struct SheetText {
+    TextFixes fixes;
+    std::string buffer, formula_buffer, extra_buffer;
+    bool without_result = false;  // a formula was written with kNoResult
+};
+
+// The saved result written for a formula that has none: no real result is
+// this smallest of all numbers; the finished file drops it (drop_no_results).
+constexpr double kNoResult = 4.9406564584124654e-324;
+constexpr std::string_view kNoResultValue = "<v>4.940656458412465E-324</v>";
+
+// Logs what excel_text changed on a sheet.
+void log_text_fixes(const TextFixes& fixes, const std::filesystem::path& file, const std::string& sheet) {
+    if (fixes.cut > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet + ": " + std::to_string(fixes.cut) +
+                            " text(s) longer than 32767 characters were cut to that length");
+    if (fixes.replaced > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet + ": " + std::to_string(fixes.replaced) +
+                            " text(s) that were no valid UTF-8 had their faulty bytes replaced by U+FFFD");
 }
 
 // The serial number of a date Excel can show; it has none before 1900.
@@ -427,7 +509,7 @@ std::optional<double> excel_serial(const DateTime& dt) {
 // Everything of a sheet but its cells: columns, defaults, view, margins, and
 // (normal mode only) merged ranges and hyperlinks.
 void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats,
-                          const std::filesystem::path& file) {
+                          const std::filesystem::path& file, SheetText& text) {
     for (const auto& [col, width] : sheet.column_widths())
         worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), lxw_width(width), nullptr);
 
@@ -501,7 +583,7 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
                             " merged range(s) Excel cannot hold were left out");
 
     std::size_t bad_links = 0;
-    std::string url, shown_buffer;
+    std::string url, tooltip;
     for (const auto& [at, link] : sheet.hyperlinks()) {
         const auto [r, c] = at;
         if (r >= kMaxRows || c >= kMaxCols) continue;
@@ -513,12 +595,19 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
         } else {
             continue;
         }
+        url = utf8_text(url, text.extra_buffer, text.fixes);
+        // Excel's limit: a longer link is left out (and libxlsxwriter would say so on stderr).
+        if (utf8_length(url) > kMaxUrlChars) {
+            ++bad_links;
+            continue;
+        }
         // The cell's own value and format are written over it with the cells.
         const Cell* v = sheet.get(r, c);
-        const char* shown = v && v->is_text() ? excel_text(v->text(), shown_buffer) : "";
+        const char* shown = v && v->is_text() ? excel_text(v->text(), text.buffer, text.fixes) : "";
+        tooltip = utf8_text(link.tooltip, text.extra_buffer, text.fixes);
         lxw_error err = worksheet_write_url_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), url.c_str(),
                                                 formats.get(sheet.style_at(r, c), false), shown,
-                                                link.tooltip.empty() ? nullptr : link.tooltip.c_str());
+                                                tooltip.empty() ? nullptr : tooltip.c_str());
         if (err != LXW_NO_ERROR) ++bad_links;
     }
     if (bad_links > 0)
@@ -527,9 +616,10 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
                             "out; their cells keep their values");
 }
 
-// A formula cell with the result saved with it, when there is one.
+// A formula cell with the result saved with it, when there is one. One
+// without a saved result gets kNoResult, which the finished file drops.
 lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t r, const Sheet::Entry& e,
-                             const std::string& f, FormatCache& formats) {
+                             const std::string& f, FormatCache& formats, SheetText& text) {
     const Cell& v = e.value;
     const auto row = static_cast<lxw_row_t>(r);
     const auto col = static_cast<lxw_col_t>(e.col);
@@ -538,32 +628,103 @@ lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t 
     if (v.is_number() && std::isfinite(v.number())) number = v.number();
     if (v.is_date()) number = excel_serial(v.date());
     if (v.is_bool()) number = v.boolean_value() ? 1.0 : 0.0;
+    const char* formula = excel_text(f, text.formula_buffer, text.fixes);
+    const bool result_text = !number && v.is_text();
+    if (!number && !result_text) {
+        number = kNoResult;
+        text.without_result = true;
+    }
 
     const auto& arrays = sheet.array_formulas();
     if (auto it = arrays.find({r, e.col}); it != arrays.end()) {
         const MergedRange& m = it->second;
         const auto lr = static_cast<lxw_row_t>(std::max(m.last_row, r));
         const auto lc = static_cast<lxw_col_t>(std::max(m.last_col, e.col));
-        if (number) return worksheet_write_array_formula_num(ws, row, col, lr, lc, f.c_str(), fmt, *number);
-        return worksheet_write_array_formula(ws, row, col, lr, lc, f.c_str(), fmt);
+        if (result_text) {
+            // An array formula keeps a number as its saved result only.
+            number = kNoResult;
+            text.without_result = true;
+        }
+        return worksheet_write_array_formula_num(ws, row, col, lr, lc, formula, fmt, *number);
     }
-    if (number) return worksheet_write_formula_num(ws, row, col, f.c_str(), fmt, *number);
-    if (v.is_text() && v.text().size() <= kMaxTextChars)
-        return worksheet_write_formula_str(ws, row, col, f.c_str(), fmt, v.text().c_str());
-    return worksheet_write_formula(ws, row, col, f.c_str(), fmt);
+    if (number) return worksheet_write_formula_num(ws, row, col, formula, fmt, *number);
+    return worksheet_write_formula_str(ws, row, col, formula, fmt, excel_text(v.text(), text.buffer, text.fixes));
 }
 
-// Writes the cells of one sheet, row by row (the order constant-memory mode
-// needs), each row's options before its cells.
-void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, const std::filesystem::path& file) {
+// A cell without a formula.
+lxw_error write_value_cell(lxw_worksheet* ws, std::size_t r, const Sheet::Entry& e, FormatCache& formats,
+                           SheetText& text) {
+    const auto row = static_cast<lxw_row_t>(r);
+    const auto col = static_cast<lxw_col_t>(e.col);
+    const Cell& v = e.value;
+    switch (v.kind()) {
+        case Cell::Kind::Missing:
+            return worksheet_write_blank(ws, row, col, formats.get(e.style, false));
+        case Cell::Kind::Text:
+            return worksheet_write_string(ws, row, col, excel_text(v.text(), text.buffer, text.fixes),
+                                          formats.get(e.style, false));
+        case Cell::Kind::Number: {
+            const double d = v.number();
+            if (std::isnan(d)) return worksheet_write_blank(ws, row, col, formats.get(e.style, false));
+            // Excel holds no infinite numbers; the value stays readable as text.
+            if (std::isinf(d))
+                return worksheet_write_string(ws, row, col, d > 0 ? "inf" : "-inf", formats.get(e.style, false));
+            return worksheet_write_number(ws, row, col, d, formats.get(e.style, false));
+        }
+        case Cell::Kind::Date:
+            if (const auto serial = excel_serial(v.date()))
+                return worksheet_write_number(ws, row, col, *serial, formats.get(e.style, true));
+            // Excel shows no date before 1900; keep the value as its text.
+            text.buffer = v.date().iso();
+            return worksheet_write_string(ws, row, col, text.buffer.c_str(), formats.get(e.style, false));
+        case Cell::Kind::Bool:
+            return worksheet_write_boolean(ws, row, col, v.boolean_value() ? 1 : 0, formats.get(e.style, false));
+    }
+    return LXW_NO_ERROR;
+}
+
+// The options of a row, before its cells.
+void write_row_options(lxw_worksheet* ws, std::size_t r, const RowOptions& o, double default_height) {
+    lxw_row_col_options opt{};
+    opt.hidden = o.hidden ? LXW_TRUE : LXW_FALSE;
+    opt.level = std::min<std::uint8_t>(o.level, 7);
+    opt.collapsed = o.collapsed ? LXW_TRUE : LXW_FALSE;
+    double h = o.height.value_or(default_height);
+    if (!std::isfinite(h) || h < 0 || h > 409) h = default_height;
+    worksheet_set_row_opt(ws, static_cast<lxw_row_t>(r), h, nullptr, &opt);
+}
+
+// Comments (normal mode only).
+void write_comments(lxw_worksheet* ws, const Sheet& sheet, const std::filesystem::path& file, SheetText& text) {
+    std::size_t bad_comments = 0;
+    std::string author;
+    for (const auto& [at, comment] : sheet.comments()) {
+        const auto [r, c] = at;
+        if (r >= kMaxRows || c >= kMaxCols) continue;
+        author = utf8_text(comment.author, text.extra_buffer, text.fixes);  // the library takes it as modifiable text
+        lxw_comment_options opt{};
+        if (!author.empty()) opt.author = author.data();
+        if (worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                        excel_text(comment.text, text.buffer, text.fixes), &opt) != LXW_NO_ERROR)
+            ++bad_comments;
+    }
+    if (bad_comments > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " +
+                            std::to_string(bad_comments) + " comment(s) could not be written");
+}
+
+// Writes one sheet: its settings, then its cells row by row (the order
+// constant-memory mode needs), each row's options before its cells. Returns
+// whether a formula was written without a saved result.
+bool write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, const std::filesystem::path& file) {
     if (sheet.row_count() > kMaxRows)
         throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
                                                " больше строк, чем помещается в лист Excel (1 048 576)"));
     if (sheet.col_count() > kMaxCols)
         throw SaveError(save_failure(file, "на листе " + in_quotes(sheet.name()) +
                                                " больше столбцов, чем помещается в лист Excel (16 384)"));
-
-    write_sheet_settings(ws, sheet, formats, file);
+    SheetText text;
+    write_sheet_settings(ws, sheet, formats, file, text);
 
     const double default_height = sheet.default_row_height().value_or(LXW_DEF_ROW_HEIGHT);
     const auto& row_opts = sheet.row_options();
@@ -571,95 +732,68 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats, co
     std::size_t last_row = sheet.row_count();
     if (!row_opts.empty()) last_row = std::max(last_row, std::min(row_opts.rbegin()->first + 1, kMaxRows));
     const bool has_formulas = sheet.formula_count() > 0;
-
-    std::size_t truncated = 0;
-    std::string buffer;
     for (std::size_t r = 0; r < last_row; ++r) {
-        const auto row = static_cast<lxw_row_t>(r);
-        if (next_opt != row_opts.end() && next_opt->first == r) {
-            const RowOptions& o = next_opt->second;
-            lxw_row_col_options opt{};
-            opt.hidden = o.hidden ? LXW_TRUE : LXW_FALSE;
-            opt.level = std::min<std::uint8_t>(o.level, 7);
-            opt.collapsed = o.collapsed ? LXW_TRUE : LXW_FALSE;
-            double h = o.height.value_or(default_height);
-            if (!std::isfinite(h) || h < 0 || h > 409) h = default_height;
-            worksheet_set_row_opt(ws, row, h, nullptr, &opt);
-            ++next_opt;
-        }
+        if (next_opt != row_opts.end() && next_opt->first == r) write_row_options(ws, r, (next_opt++)->second, default_height);
         for (const auto& e : sheet.row_entries(r)) {
-            const auto col = static_cast<lxw_col_t>(e.col);
-            const Cell& v = e.value;
-            lxw_error err = LXW_NO_ERROR;
-            if (has_formulas) {
-                if (const std::string* f = sheet.formula(r, e.col)) {
-                    err = write_formula_cell(ws, sheet, r, e, *f, formats);
-                    if (err != LXW_NO_ERROR)
-                        throw SaveError(save_failure(file, "формулу в ячейке " + cell_text(r, e.col) + " листа " +
-                                                               in_quotes(sheet.name()) + " не удалось записать: " +
-                                                               lxw_strerror(err)));
-                    continue;
-                }
-            }
-            switch (v.kind()) {
-                case Cell::Kind::Missing:
-                    err = worksheet_write_blank(ws, row, col, formats.get(e.style, false));
-                    break;
-                case Cell::Kind::Text: {
-                    const char* p = excel_text(v.text(), buffer);
-                    if (p != v.text().c_str()) ++truncated;
-                    err = worksheet_write_string(ws, row, col, p, formats.get(e.style, false));
-                    break;
-                }
-                case Cell::Kind::Number: {
-                    double d = v.number();
-                    if (std::isnan(d))
-                        err = worksheet_write_blank(ws, row, col, formats.get(e.style, false));
-                    else if (std::isinf(d))
-                        // Excel holds no infinite numbers; the value stays readable as text.
-                        err = worksheet_write_string(ws, row, col, d > 0 ? "inf" : "-inf", formats.get(e.style, false));
-                    else
-                        err = worksheet_write_number(ws, row, col, d, formats.get(e.style, false));
-                    break;
-                }
-                case Cell::Kind::Date:
-                    if (const auto serial = excel_serial(v.date())) {
-                        err = worksheet_write_number(ws, row, col, *serial, formats.get(e.style, true));
-                    } else {
-                        // Excel shows no date before 1900; keep the value as its text.
-                        buffer = v.date().iso();
-                        err = worksheet_write_string(ws, row, col, buffer.c_str(), formats.get(e.style, false));
-                    }
-                    break;
-                case Cell::Kind::Bool:
-                    err = worksheet_write_boolean(ws, row, col, v.boolean_value() ? 1 : 0, formats.get(e.style, false));
-                    break;
-            }
+            const std::string* f = has_formulas ? sheet.formula(r, e.col) : nullptr;
+            const lxw_error err = f ? write_formula_cell(ws, sheet, r, e, *f, formats, text)
+                                    : write_value_cell(ws, r, e, formats, text);
             if (err != LXW_NO_ERROR)
-                throw SaveError(save_failure(file, "ячейку " + cell_text(r, e.col) + " листа " + in_quotes(sheet.name()) +
+                throw SaveError(save_failure(file, std::string(f ? "формулу в ячейке " : "ячейку ") +
+                                                       cell_text(r, e.col) + " листа " + in_quotes(sheet.name()) +
                                                        " не удалось записать: " + lxw_strerror(err)));
         }
     }
-    if (truncated > 0)
-        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " + std::to_string(truncated) +
-                            " text cell(s) longer than 32767 characters were cut to that length");
+    write_comments(ws, sheet, file, text);
+    log_text_fixes(text.fixes, file, sheet.name());
+    return text.without_result;
+}
 
-    // Comments (normal mode only).
-    std::size_t bad_comments = 0;
-    std::string author;
-    for (const auto& [at, comment] : sheet.comments()) {
-        const auto [r, c] = at;
-        if (r >= kMaxRows || c >= kMaxCols) continue;
-        author = comment.author;  // the library takes it as modifiable text
-        lxw_comment_options opt{};
-        if (!author.empty()) opt.author = author.data();
-        if (worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                        excel_text(comment.text, buffer), &opt) != LXW_NO_ERROR)
-            ++bad_comments;
+// Takes kNoResult out of the finished file: its formulas then hold no saved
+// result, as in the workbook they came from. Only the sheets named are read.
+void drop_no_results(const std::filesystem::path& temp, const std::vector<std::size_t>& sheets,
+                     const std::filesystem::path& file) {
+    int code = 0;
+    zip_t* z = zip_open(system_path_text(temp).c_str(), 0, &code);
+    if (!z) throw SaveError(save_failure(file, "ошибка записи на диск (возможно, диск переполнен)"));
+    std::vector<std::string> parts;  // libzip reads them at zip_close
+    parts.reserve(sheets.size());
+    bool ok = true;
+    for (std::size_t n : sheets) {
+        const std::string name = "xl/worksheets/sheet" + std::to_string(n) + ".xml";
+        zip_stat_t st;
+        zip_int64_t idx = zip_name_locate(z, name.c_str(), 0);
+        zip_file_t* f = idx < 0 || zip_stat_index(z, static_cast<zip_uint64_t>(idx), 0, &st) != 0
+                            ? nullptr
+                            : zip_fopen_index(z, static_cast<zip_uint64_t>(idx), 0);
+        if (!f) {
+            ok = false;
+            break;
+        }
+        std::string xml(st.size, '\0');
+        const bool read = zip_fread(f, xml.data(), st.size) == static_cast<zip_int64_t>(st.size);
+        zip_fclose(f);
+        if (!read) {
+            ok = false;
+            break;
+        }
+        std::string& out = parts.emplace_back();
+        out.reserve(xml.size());
+        std::size_t from = 0;
+        for (std::size_t at; (at = xml.find(kNoResultValue, from)) != std::string::npos; from = at + kNoResultValue.size())
+            out.append(xml, from, at - from);
+        out.append(xml, from);
+        zip_source_t* src = zip_source_buffer(z, out.data(), out.size(), 0);
+        if (!src || zip_file_replace(z, static_cast<zip_uint64_t>(idx), src, 0) != 0) {
+            if (src) zip_source_free(src);
+            ok = false;
+            break;
+        }
     }
-    if (bad_comments > 0)
-        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " +
-                            std::to_string(bad_comments) + " comment(s) could not be written");
+    if (!ok || zip_close(z) != 0) {
+        zip_discard(z);
+        throw SaveError(save_failure(file, "ошибка записи на диск (возможно, диск переполнен)"));
+    }
 }
 
 }  // namespace
@@ -669,7 +803,11 @@ void Workbook::save(const std::filesystem::path& file) const {
 
     // Sheet names are checked first: nothing is created for a workbook Excel would refuse.
     std::vector<std::string> folded;
+    TextFixes name_fixes;
+    std::string name_buffer;
     for (const auto& s : sheets_) {
+        if (&utf8_text(s->name(), name_buffer, name_fixes) != &s->name())
+            throw SaveError(save_failure(file, "имя листа содержит недопустимые символы: " + in_quotes(name_buffer)));
         std::string problem = sheet_name_problem(s->name());
         if (!problem.empty()) throw SaveError(save_failure(file, problem + ": " + in_quotes(s->name())));
         std::string key = fold_case(s->name());
@@ -688,7 +826,7 @@ void Workbook::save(const std::filesystem::path& file) const {
     if (fs::is_directory(target, ec)) throw SaveError(save_failure(file, "под этим именем уже есть папка"));
 
     const fs::path temp = temp_name_in(folder);
-    const std::string temp_text = path_text(temp);
+    const std::string temp_text = system_path_text(temp);
 
     try {
         lxw_workbook_options options{};
@@ -701,19 +839,24 @@ void Workbook::save(const std::filesystem::path& file) const {
         // default on Windows is the root of the system drive, which ordinary
         // users may not write to.
         std::error_code tec;
-        std::string tmpdir = path_text(fs::temp_directory_path(tec));
+        std::string tmpdir = system_path_text(fs::temp_directory_path(tec));
         options.tmpdir = tec || tmpdir.empty() ? nullptr : tmpdir.data();
         options.use_zip64 = LXW_FALSE;
+        // The library's own failure lines are kept from stderr and logged.
+        LibraryMessages library;
+        std::size_t sheet_number = 1;
         LxwGuard guard;
         guard.wb = workbook_new_opt(temp_text.c_str(), &options);
         if (!guard.wb) throw SaveError(save_failure(file, "недостаточно памяти"));
 
         FormatCache formats(guard.wb, styles_);
         // The names were checked above; a refusal by the library still ends as a SaveError.
+        std::vector<std::size_t> without_result;  // 1-based numbers of sheets with formulas kept without a result
         auto write_one = [&](const Sheet& s) {
             lxw_worksheet* ws = workbook_add_worksheet(guard.wb, s.name().c_str());
             if (!ws) throw SaveError(save_failure(file, "не удалось создать лист " + in_quotes(s.name())));
-            write_sheet(ws, s, formats, file);
+            if (write_sheet(ws, s, formats, file)) without_result.push_back(sheet_number);
+            ++sheet_number;
         };
         if (sheets_.empty()) {
             // A workbook must have a sheet to be opened at all.
@@ -722,7 +865,9 @@ void Workbook::save(const std::filesystem::path& file) const {
             for (const auto& s : sheets_) write_one(*s);
         }
         lxw_error err = guard.close();
+        for (const auto& line : library.lines()) VELTARA_LOG_WARNING("libxlsxwriter, " + path_text(file) + ": " + line);
         if (err != LXW_NO_ERROR) throw SaveError(save_failure(file, lxw_reason(err)));
+        if (!without_result.empty()) drop_no_results(temp, without_result, file);
 
         fs::rename(temp, target, ec);
         if (ec) throw SaveError(save_failure(file, "файл открыт в другой программе или нет прав на запись (" +

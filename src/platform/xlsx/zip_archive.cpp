@@ -22,8 +22,8 @@ std::string libzip_error_text(int code) {
 
 ZipArchive::ZipArchive(const std::filesystem::path& file) {
     int err = 0;
-    // libzip takes UTF-8 names on every system.
-    zip_ = zip_open(path_text(file).c_str(), ZIP_RDONLY, &err);
+    // libzip takes the system's own names (UTF-8 on Windows).
+    zip_ = zip_open(system_path_text(file).c_str(), ZIP_RDONLY, &err);
     if (!zip_) {
         switch (err) {
             case ZIP_ER_NOZIP:
