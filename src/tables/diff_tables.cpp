@@ -37,6 +37,7 @@ Table read_sheet(const std::string& file, const std::string& sheet) {
         if (!reader.has_sheet(sheet)) throw NotFoundSheet("no sheet '" + sheet + "' in " + file);
         return reader.read_table(sheet, xlsx::CellMode::Text);
     } catch (const xlsx::XlsxError& e) {
+        if (e.kind() == xlsx::XlsxError::Kind::TableTooLarge) throw TooLargeTable(e.what());
         throw BadWorkbook(e.what());
     }
 }
@@ -233,6 +234,9 @@ void find_diffrence(const std::string& first_sheet, const std::string& second_sh
         sink.error(kSheetMessage);
     } catch (const BadWorkbook&) {
         sink.error(kBadFileMessage);
+    } catch (const TooLargeTable& e) {
+        VELTARA_LOG_EXCEPTION(e);
+        sink.error(xlsx::kTableTooLargeMessage);
     } catch (const NotSameSize& e) {
         sink.error(e.what());
     } catch (const NotSameColumns& e) {

@@ -36,6 +36,12 @@ inline constexpr const char* kSheetByRows = "По строкам";
 inline constexpr const char* kSheetValues = "Значение разницы";
 
 // The workbook holds no sheet of that name.
+// A table is larger than the tool may hold in memory.
+class TooLargeTable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class NotFoundSheet : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -84,6 +84,7 @@ Table read_first_sheet(const std::string& file) {
         if (reader.sheet_names().empty()) throw BadWorkbook("no sheet in " + file);
         return reader.read_table(reader.sheet_names().front(), xlsx::CellMode::Text);
     } catch (const xlsx::XlsxError& e) {
+        if (e.kind() == xlsx::XlsxError::Kind::TableTooLarge) throw TooLargeTable(e.what());
         throw BadWorkbook(e.what());
     }
 }
@@ -181,6 +182,9 @@ void split_table(const std::string& file_data_split, std::int64_t number_column,
         sink.error(kNumberMessage);
     } catch (const BadWorkbook&) {
         sink.error(kBadFileMessage);
+    } catch (const TooLargeTable& e) {
+        VELTARA_LOG_EXCEPTION(e);
+        sink.error(xlsx::kTableTooLargeMessage);
     } catch (const NotFoundColumn&) {
         sink.error(kNoColumnMessage);
     } catch (const ExceedingQuantity&) {

@@ -33,6 +33,12 @@ inline constexpr const char* kNotFilled = "Не заполнено";
 // Variant А holds at most this many parts (one sheet each, "Sheet" after them).
 inline constexpr std::size_t kMaxParts = 252;
 
+// The table is larger than the tool may hold in memory.
+class TooLargeTable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The column position is below 1.
 class NotCorrectNumber : public std::runtime_error {
 public:

@@ -79,7 +79,8 @@ public:
 
     [[noreturn]] void too_big() const {
         throw XlsxError("Лист «" + std::string(sheet_) + "» слишком велик для чтения: " + label_ +
-                        " (more than 50 million cells)");
+                            " (more than 50 million cells)",
+                        XlsxError::Kind::TableTooLarge);
     }
 
     void cell(std::size_t row, std::size_t col, Cell&& value) override {

@@ -7,7 +7,9 @@
 // Limits (beyond them a file is damaged or hostile and gives XlsxError):
 // 2 GiB inflated per zip entry, and 1000:1 inflation past the first 8 MiB
 // (zip_archive.h); 1,048,576 rows and 16,384 columns per sheet; 64 MiB per
-// single XML token; 50 million cells per table read with read_table.
+// single XML token; 50 million cells per table read with read_table (its
+// XlsxError is of the kind TableTooLarge: the file is sound, the table too
+// big to hold).
 //
 // Strings keep Excel's meaning of the _xHHHH_ escapes ("_x000D_" is a
 // carriage return). In Formula mode a cell that shares the formula of another

@@ -31,6 +31,13 @@ private:
     Kind kind_;
 };
 
+// What the tools that read a sheet as one table say when it is larger than
+// they may hold (XlsxError::Kind::TableTooLarge).
+inline constexpr const char* kTableTooLargeMessage =
+    "Таблица слишком велика для обработки: в ней больше 50 миллионов ячеек. Возможно, на листе есть заполненные "
+    "или оформленные ячейки далеко за пределами таблицы. Удалите лишние строки и столбцы или разделите таблицу "
+    "на части";
+
 // How cells are given:
 //  Text:    every cell as text by the rules of a sheet read as text (a date as
 //           "%Y-%m-%d %H:%M:%S", whole numbers without a decimal part, logicals as

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "core/error_log.h"
@@ -442,16 +443,29 @@ const std::string& utf8_text(const std::string& text, std::string& buffer, TextF
     return buffer;
 }
 
+// The escape of a character XML cannot hold as it stands at s[i] (a control
+// character other than tab and line feed, U+FFFE, U+FFFF), with its length
+// in bytes; 0 when there is none.
+std::size_t escape_length(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20) return c == '\t' || c == '\n' ? 0 : 1;
+    if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
+        return 3;
+    return 0;
+}
+
 // Text as a workbook holds it in a cell, a comment or a link's shown text,
 // as the C string libxlsxwriter takes (pointing into `text` or `buffer`):
-// valid UTF-8 (utf8_text), cut to 32767 characters, a NUL written as the
-// escape "_x0000_", and a "_xHHHH_" of the text itself kept by escaping its
-// underscore ("_x005F_"), so that every reader gives the text back as it was.
+// valid UTF-8 (utf8_text), cut to 32767 characters, every character XML
+// cannot hold (NUL and the other control characters but tab and line feed,
+// U+FFFE, U+FFFF) written as its escape "_xHHHH_", and a "_xHHHH_" of the
+// text itself kept by escaping its underscore ("_x005F_"), so that every
+// reader gives the text back as it was.
 const char* excel_text(const std::string& text, std::string& buffer, TextFixes& fixes) {
     auto needs_escape = [](std::string_view s) {
-        if (s.find('\0') != std::string_view::npos) return true;
-        for (std::size_t i = s.find("_x"); i != std::string_view::npos; i = s.find("_x", i + 1))
-            if (escape_at(s, i)) return true;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (escape_length(s, i) || escape_at(s, i)) return true;
         return false;
     };
     std::string valid_buffer;
@@ -469,10 +483,18 @@ const char* excel_text(const std::string& text, std::string& buffer, TextFixes& 
     }
     std::string out;
     out.reserve(s.size() + 16);
+    char hex[8];
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\0') out += "_x0000_";
-        else if (escape_at(s, i)) out += "_x005F_";
-        else out.push_back(s[i]);
+        if (std::size_t n = escape_length(s, i)) {
+            const unsigned cp = n == 1 ? static_cast<unsigned char>(s[i]) : (s[i + 2] & 1 ? 0xFFFF : 0xFFFE);
+            std::snprintf(hex, sizeof hex, "_x%04X_", cp);
+            out += hex;
+            i += n - 1;
+        } else if (escape_at(s, i)) {
+            out += "_x005F_";
+        } else {
+            out.push_back(s[i]);
+        }
     }
     buffer = std::move(out);
     return buffer.c_str();
