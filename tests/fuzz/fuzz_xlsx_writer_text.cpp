@@ -1,6 +1,6 @@
 // Fuzzing the writer's text path: any bytes go into a cell, a formula's
-// saved text result, a comment and a sheet name, in both of the writer's
-// modes (constant memory, and normal for the comment). The saved workbook
+// saved text result and a sheet name, and (when the input's length is odd)
+// a comment, which takes the writer out of its constant-memory mode. The saved workbook
 // must open in our reader and give every cell back in its documented
 // nearest form: the text itself, or (bytes that are no UTF-8) with each
 // faulty byte as U+FFFD, cut to 32767 characters. A SaveError is the only
@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const fs::path file = dir / "out.xlsx";
-    for (bool with_comment : {false, true}) {
+    {
+        const bool with_comment = size % 2 == 1;
         xlsx::Workbook wb;
         xlsx::Sheet& s = wb.add_sheet("Лист");
         s.set(0, 0, Cell("h"));

@@ -503,11 +503,11 @@ public:
     void sheet_element(std::string_view name, XmlScanner& x) override {
         if (name == "sheetFormatPr") read_sheet_format(x);
         else if (name == "pageMargins") read_margins(x);
-        else if (name == "sheetPr") for_each_child(x, [&] { read_sheet_properties(x); });
+        else if (name == "sheetPr") for_each_inner_start(x, [&] { read_sheet_properties(x); });
         else if (name == "sheetViews") read_first_view(x);
-        else if (name == "cols") for_each_child(x, [&] { read_column(x); });
-        else if (name == "mergeCells") for_each_child(x, [&] { read_merge(x); });
-        else if (name == "hyperlinks") for_each_child(x, [&] { read_hyperlink(x); });
+        else if (name == "cols") for_each_inner_start(x, [&] { read_column(x); });
+        else if (name == "mergeCells") for_each_inner_start(x, [&] { read_merge(x); });
+        else if (name == "hyperlinks") for_each_inner_start(x, [&] { read_hyperlink(x); });
     }
 
 private:
@@ -518,17 +518,6 @@ private:
     const std::vector<bool>& xf_plain_;
     const Palette& palette_;
     const std::function<void(FormattedCell&&)>& on_cell_;
-
-    // Calls fn at the start of every child element of the current one.
-    template <class Fn>
-    static void for_each_child(XmlScanner& x, Fn&& fn) {
-        const std::size_t depth = x.depth();
-        for (;;) {
-            const auto tok = x.next();
-            if (tok == XmlScanner::Token::End && x.depth() < depth) return;
-            if (tok == XmlScanner::Token::Start && x.depth() == depth + 1) fn();
-        }
-    }
 
     static std::string attr_text(const XmlScanner& x, std::string_view name) {
         std::string_view raw;
@@ -635,10 +624,10 @@ private:
     // The first sheet view's frozen panes.
     void read_first_view(XmlScanner& x) {
         bool first = true;
-        for_each_child(x, [&] {
+        for_each_inner_start(x, [&] {
             if (x.name() != "sheetView" || !first) return;
             first = false;
-            for_each_child(x, [&] {
+            for_each_inner_start(x, [&] {
                 if (x.name() == "pane") read_pane(x);
             });
         });

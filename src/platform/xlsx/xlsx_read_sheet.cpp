@@ -271,11 +271,9 @@ bool SheetScanner::read_sheet_data() {
         const Tok tok = x_.next();
         if (tok == Tok::End && x_.depth() < depth) return true;
         if (tok != Tok::Start) continue;
-        if (x_.name() == "row") {
-            if (!read_row()) return false;
-        } else {
-            x_.skip_element();
-        }
+        // A row can stop the scan, so this loop is not for_each_inner_start's.
+        if (x_.name() != "row") x_.skip_element();
+        else if (!read_row()) return false;
     }
 }
 
@@ -290,21 +288,16 @@ std::size_t SheetScanner::row_number_attribute() {
 }
 
 bool SheetScanner::read_row() {
-    using Tok = XmlScanner::Token;
     row_ = row_number_attribute();
     next_col_ = 0;
     handler_.row_start(row_ ? row_ : last_row_ + 1, x_);
-    if (!options_.cells || x_.self_closing()) {
+    if (!options_.cells) {
         x_.skip_element();
     } else {
-        const std::size_t depth = x_.depth();
-        for (;;) {
-            const Tok tok = x_.next();
-            if (tok == Tok::End && x_.depth() < depth) break;
-            if (tok != Tok::Start) continue;
+        for_each_inner_start(x_, [&] {
             if (x_.name() == "c") read_cell();
             else x_.skip_element();
-        }
+        });
     }
     if (row_ == 0) {
         if (last_row_ >= kMaxRows) throw XmlError("more than 1048576 rows");
@@ -323,7 +316,6 @@ void SheetScanner::row_number_from_cell(std::size_t row) {
 }
 
 void SheetScanner::read_cell() {
-    using Tok = XmlScanner::Token;
     cell_.type = CellType::Number;
     cell_.style = 0;
     cell_.has_value = cell_.has_inline = false;
@@ -361,28 +353,20 @@ void SheetScanner::read_cell() {
     if (have_s && parse_index(style, s)) cell_.style = static_cast<std::uint32_t>(std::min<std::size_t>(s, UINT32_MAX));
     if (have_t) cell_.type = cell_type(trim_xml_blank(type));
 
-    if (x_.self_closing()) {
-        x_.skip_element();
-    } else {
-        const std::size_t depth = x_.depth();
-        for (;;) {
-            const Tok tok = x_.next();
-            if (tok == Tok::End && x_.depth() < depth) break;
-            if (tok != Tok::Start) continue;
-            const std::string_view name = x_.name();
-            if (name == "v") {
-                cell_.has_value = true;
-                cell_.value.clear();
-                x_.element_text(cell_.value);
-            } else if (name == "f" && options_.formulas) {
-                read_formula();
-            } else if (name == "is") {
-                read_inline_string();
-            } else {
-                x_.skip_element();
-            }
+    for_each_inner_start(x_, [&] {
+        const std::string_view name = x_.name();
+        if (name == "v") {
+            cell_.has_value = true;
+            cell_.value.clear();
+            x_.element_text(cell_.value);
+        } else if (name == "f" && options_.formulas) {
+            read_formula();
+        } else if (name == "is") {
+            read_inline_string();
+        } else {
+            x_.skip_element();
         }
-    }
+    });
     deliver();
 }
 
@@ -410,21 +394,12 @@ void SheetScanner::read_formula() {
 }
 
 void SheetScanner::read_inline_string() {
-    using Tok = XmlScanner::Token;
     cell_.has_inline = true;
-    if (x_.self_closing()) {
-        x_.skip_element();
-        return;
-    }
-    const std::size_t depth = x_.depth();
-    for (;;) {
-        const Tok tok = x_.next();
-        if (tok == Tok::End && x_.depth() < depth) return;
-        if (tok != Tok::Start) continue;
-        // Runs (<r>) and their properties are entered; phonetic runs are left out.
+    // Runs (<r>) and their properties are entered; phonetic runs are left out.
+    for_each_inner_start(x_, [&] {
         if (x_.name() == "t") x_.element_text(cell_.inline_text);
         else if (x_.name() == "rPh") x_.skip_element();
-    }
+    });
 }
 
 void SheetScanner::deliver() {
@@ -694,27 +669,17 @@ public:
             info.default_row_height = attr_number(x, "defaultRowHeight");
             info.default_column_width = attr_number(x, "defaultColWidth");
         } else {
-            for_each_child(x, [&](std::string_view child, std::size_t depth) {
+            for_each_inner_start(x, [&] {
+                const std::string_view child = x.name();
                 if (name == "cols" && child == "col") read_col(x);
                 else if (name == "mergeCells" && child == "mergeCell") read_merge(x);
-                else if (name == "sheetViews" && child == "pane" && depth == 4) read_pane(x);
+                else if (name == "sheetViews" && child == "pane" && x.depth() == 4) read_pane(x);
             });
         }
     }
 
 private:
     bool pane_seen_ = false;
-
-    // Calls fn for the start of every element below the current one.
-    template <class Fn>
-    static void for_each_child(XmlScanner& x, Fn&& fn) {
-        const std::size_t depth = x.depth();
-        for (;;) {
-            const auto tok = x.next();
-            if (tok == XmlScanner::Token::End && x.depth() < depth) return;
-            if (tok == XmlScanner::Token::Start) fn(x.name(), x.depth());
-        }
-    }
 
     void read_col(const XmlScanner& x) {
         std::string_view raw;

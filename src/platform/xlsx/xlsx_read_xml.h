@@ -126,6 +126,19 @@ private:
     bool parse_end(std::size_t& next);
 };
 
+// Calls fn() at each Start inside the element whose Start was just returned,
+// then takes that element's End. fn may read or skip the element it is
+// called at; the children of one it leaves are visited too.
+template <class Fn>
+void for_each_inner_start(XmlScanner& x, Fn&& fn) {
+    const std::size_t depth = x.depth();
+    for (;;) {
+        const XmlScanner::Token tok = x.next();
+        if (tok == XmlScanner::Token::End && x.depth() < depth) return;
+        if (tok == XmlScanner::Token::Start) fn();
+    }
+}
+
 // Appends the UTF-8 form of a code point (at most 0x10FFFF).
 void append_utf8(std::string& out, unsigned long cp);
 

@@ -260,7 +260,8 @@ class Workbook {
 public:
     // A new workbook without sheets.
     Workbook() = default;
-    // The same; with `with_default_sheet` it starts holding the empty sheet "Sheet".
+    // With `with_default_sheet` it starts holding the empty sheet "Sheet"
+    // (kept for callers written before new workbooks started empty).
     explicit Workbook(bool with_default_sheet);
     ~Workbook();
     Workbook(Workbook&&) noexcept;
