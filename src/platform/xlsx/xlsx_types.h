@@ -45,6 +45,9 @@ inline constexpr const char* kTableTooLargeMessage =
 //           empty cells as missing);
 //  Typed:   numbers, dates (by the cell's number format), logicals and text kept;
 //  Formula: like Typed, but a formula cell gives its formula text with a leading "=".
+// A cell stored as an ISO time of day without a date (t="d", "10:10:10.5")
+// gives its time as written ("10:10:10.5") in Text mode and the fraction of
+// a day it stands for (a number) in the others.
 enum class CellMode { Text, Typed, Formula };
 
 // A1-style addresses; rows and columns counted from 0 here.
