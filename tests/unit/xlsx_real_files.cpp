@@ -115,6 +115,7 @@ TEST(RealFiles, TextsSurviveTheWriter) {
         {"combining marks", "е\xCC\x81 й", "е\xCC\x81 й"},
         {"U+FFFE and U+FFFF", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF"},
         {"an escape of its own", "_x0041_ and _x005F_", "_x0041_ and _x005F_"},
+        {"half an escape, then NUL", std::string("b_x0041\0", 8), std::string("b_x0041\0", 8)},
         {"looks like a formula", "=1+1", "=1+1"},
         {"looks like a number", "0012", "0012"},
         {"looks like a date", "2024-01-15", "2024-01-15"},
@@ -137,7 +138,7 @@ TEST(RealFiles, TextsSurviveTheWriter) {
     if (test::have_openpyxl()) {
         const test::PyBook b = test::openpyxl_dump(file);
         EXPECT_TRUE(b.ok) << b.error;
-        EXPECT_EQ(b.value("Тексты", 10, 1), "=1+1");
+        EXPECT_EQ(b.value("Тексты", 11, 1), "=1+1");
         EXPECT_EQ(b.value("Тексты", 6, 1), "😀 𝄞 👩‍👩‍👧");
     }
     if (test::have_soffice()) {

@@ -34,10 +34,24 @@ std::atomic<bool> g_refuse_invalid_utf8{false};
 
 std::string in_quotes(std::string_view s) { return "«" + std::string(s) + "»"; }
 
+// The escape of a character XML cannot hold as it stands at s[i] (a control
+// character other than tab and line feed, U+FFFE, U+FFFF), with its length
+// in bytes; 0 when there is none.
+std::size_t escape_length(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20) return c == '\t' || c == '\n' ? 0 : 1;
+    if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
+        return 3;
+    return 0;
+}
+
 // Why a sheet name cannot be used, or "" when it can.
 std::string sheet_name_problem(std::string_view name) {
     if (name.empty()) return "имя листа не может быть пустым";
     if (utf8_length(name) > kMaxSheetNameChars) return "имя листа длиннее 31 символа";
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (escape_length(name, i)) return "имя листа содержит управляющий символ";
     if (name.find_first_of("[]:*?/\\") != std::string_view::npos)
         return "имя листа содержит недопустимый символ (один из [ ] : * ? / \\)";
     if (name.front() == '\'' || name.back() == '\'') return "имя листа не может начинаться или заканчиваться апострофом";
@@ -423,9 +437,11 @@ struct TextFixes {
     std::size_t replaced = 0;  // bytes that were no UTF-8
 };
 
-// Whether s[i..] is "_xHHHH_", which a reader takes for an escaped character.
+// Whether s[i..] begins "_xHHHH", which a reader takes for an escaped
+// character when an underscore follows, be it the text's own or the first
+// of an escape written after it.
 bool escape_at(std::string_view s, std::size_t i) {
-    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return false;
+    if (i + 6 > s.size() || s[i] != '_' || s[i + 1] != 'x') return false;
     for (std::size_t k = i + 2; k < i + 6; ++k)
         if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
     return true;
@@ -443,25 +459,13 @@ const std::string& utf8_text(const std::string& text, std::string& buffer, TextF
     return buffer;
 }
 
-// The escape of a character XML cannot hold as it stands at s[i] (a control
-// character other than tab and line feed, U+FFFE, U+FFFF), with its length
-// in bytes; 0 when there is none.
-std::size_t escape_length(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20) return c == '\t' || c == '\n' ? 0 : 1;
-    if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
-        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
-        return 3;
-    return 0;
-}
-
 // Text as a workbook holds it in a cell, a comment or a link's shown text,
 // as the C string libxlsxwriter takes (pointing into `text` or `buffer`):
 // valid UTF-8 (utf8_text), cut to 32767 characters, every character XML
 // cannot hold (NUL and the other control characters but tab and line feed,
 // U+FFFE, U+FFFF) written as its escape "_xHHHH_", and a "_xHHHH_" of the
-// text itself kept by escaping its underscore ("_x005F_"), so that every
-// reader gives the text back as it was.
+// text itself (or "_xHHHH" that an escape would complete) kept by escaping
+// its underscore ("_x005F_"), so that every reader gives the text back as it was.
 const char* excel_text(const std::string& text, std::string& buffer, TextFixes& fixes) {
     auto needs_escape = [](std::string_view s) {
         for (std::size_t i = 0; i < s.size(); ++i)
@@ -503,7 +507,7 @@ const char* excel_text(const std::string& text, std::string& buffer, TextFixes& 
 // The texts of one sheet being written: their buffers and what was changed.
 struct SheetText {
     TextFixes fixes;
-    std::string buffer, formula_buffer, extra_buffer;
+    std::string buffer;
     bool without_result = false;  // a formula was written with kNoResult
 };
 
@@ -511,6 +515,24 @@ struct SheetText {
 // this smallest of all numbers; the finished file drops it (drop_no_results).
 constexpr double kNoResult = 4.9406564584124654e-324;
 constexpr std::string_view kNoResultValue = "<v>4.940656458412465E-324</v>";
+
+// Text that is no cell's (an author, a link, a tooltip) as valid UTF-8 (see
+// utf8_text) without the characters XML cannot hold, which are left out:
+// no reader would turn an escape there back into them.
+std::string plain_text(const std::string& text, TextFixes& fixes) {
+    std::string buffer;
+    std::string out = utf8_text(text, buffer, fixes);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < out.size();) {
+        if (std::size_t n = escape_length(out, i)) {
+            i += n;
+            continue;
+        }
+        out[kept++] = out[i++];
+    }
+    out.resize(kept);
+    return out;
+}
 
 // Logs what excel_text changed on a sheet.
 void log_text_fixes(const TextFixes& fixes, const std::filesystem::path& file, const std::string& sheet) {
@@ -617,7 +639,7 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
         } else {
             continue;
         }
-        url = utf8_text(url, text.extra_buffer, text.fixes);
+        url = plain_text(url, text.fixes);
         // Excel's limit: a longer link is left out (and libxlsxwriter would say so on stderr).
         if (utf8_length(url) > kMaxUrlChars) {
             ++bad_links;
@@ -626,7 +648,7 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
         // The cell's own value and format are written over it with the cells.
         const Cell* v = sheet.get(r, c);
         const char* shown = v && v->is_text() ? excel_text(v->text(), text.buffer, text.fixes) : "";
-        tooltip = utf8_text(link.tooltip, text.extra_buffer, text.fixes);
+        tooltip = plain_text(link.tooltip, text.fixes);
         lxw_error err = worksheet_write_url_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), url.c_str(),
                                                 formats.get(sheet.style_at(r, c), false), shown,
                                                 tooltip.empty() ? nullptr : tooltip.c_str());
@@ -650,7 +672,9 @@ lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t 
     if (v.is_number() && std::isfinite(v.number())) number = v.number();
     if (v.is_date()) number = excel_serial(v.date());
     if (v.is_bool()) number = v.boolean_value() ? 1.0 : 0.0;
-    const char* formula = excel_text(f, text.formula_buffer, text.fixes);
+    // A formula holds no escapes: it is written as it stands.
+    const std::string formula_text = plain_text(f, text.fixes);
+    const char* formula = formula_text.c_str();
     const bool result_text = !number && v.is_text();
     if (!number && !result_text) {
         number = kNoResult;
@@ -723,7 +747,7 @@ void write_comments(lxw_worksheet* ws, const Sheet& sheet, const std::filesystem
     for (const auto& [at, comment] : sheet.comments()) {
         const auto [r, c] = at;
         if (r >= kMaxRows || c >= kMaxCols) continue;
-        author = utf8_text(comment.author, text.extra_buffer, text.fixes);  // the library takes it as modifiable text
+        author = plain_text(comment.author, text.fixes);  // the library takes it as modifiable text
         lxw_comment_options opt{};
         if (!author.empty()) opt.author = author.data();
         if (worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),

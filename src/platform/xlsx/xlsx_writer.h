@@ -284,9 +284,10 @@ public:
     // without sheets gets one empty sheet "Sheet1" so that the file stays valid.
     // The file is written under a temporary name ("~$..." beside it) and renamed
     // at the end, so a failed save leaves an existing file of that name intact.
-    // Texts are written so that a reader gives them back as they were: a NUL
-    // as the escape "_x0000_", a "_xHHHH_" of the text itself with its
-    // underscore escaped; every other character as it stands.
+    // Texts are written so that a reader gives them back as they were: NUL and
+    // the other characters XML cannot hold as their escapes ("_x0000_"), a
+    // "_xHHHH" of the text itself with its underscore escaped ("_x005F_");
+    // every other character as it stands.
     // Cells Excel cannot hold as they are: text over 32767 characters is cut to
     // that length (logged as a warning), a date before 1900 is written as its
     // text "%Y-%m-%d %H:%M:%S", NaN as an empty cell, infinities as "inf"/"-inf".
