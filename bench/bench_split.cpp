@@ -27,7 +27,7 @@ void reset_peak_rss() {
 }
 
 void make_input(const fs::path& file, std::size_t rows, std::size_t parts) {
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     auto& s = wb.add_sheet("Список");
     const char* header[] = {"ФИО", "Пол", "Группа", "Класс", "Дата рождения", "Адрес", "Телефон", "Примечание"};
     for (std::size_t c = 0; c < 8; ++c) s.set(0, c, Cell(header[c]));
@@ -71,8 +71,8 @@ Result run_copy(const fs::path& input, const fs::path& out) {
     auto t0 = std::chrono::steady_clock::now();
     xlsx::Reader reader(input);
     Table t = reader.read_table(reader.sheet_names().front());
-    xlsx::Workbook wb(true);
-    auto& s = wb.sheet_at(0);
+    xlsx::Workbook wb;
+    auto& s = wb.add_sheet("Sheet");
     for (std::size_t c = 0; c < t.cols(); ++c) s.set(0, c, Cell(t.name(c)));
     for (std::size_t r = 0; r < t.rows(); ++r)
         for (std::size_t c = 0; c < t.cols(); ++c)

@@ -52,7 +52,7 @@ Result run_union(const fs::path& data, const fs::path& out) {
 Result run_plain(const fs::path& data, const fs::path& out) {
     reset_peak_rss();
     auto t0 = std::chrono::steady_clock::now();
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     std::size_t k = 0;
     for (const auto& file : support_functions::workbook_files(path_text(data))) {
         xlsx::Reader reader(file);

@@ -3,10 +3,13 @@
 // read by our reader as a table in Text mode, and by python3-openpyxl in
 // read-only mode (iterating every row's values) in the same run.
 //
-// Usage: bench_xlsx_reader [rows] [cols] [runs]
+// Usage: bench_xlsx_reader [rows] [cols] [runs] [file]
 //   rows, cols: size of the list (default 100000 x 20)
 //   runs: how many times our reader reads it; the best time is reported (default 3)
-// Prints both times, the ratio openpyxl / ours, and the peak memory of this process.
+//   file: where the list is kept; an existing file is read as it is (for
+//         profiling runs), and openpyxl is then left out
+// Prints both times and rates (cells per second), the ratio openpyxl / ours,
+// and the peak memory of this process.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,11 +62,15 @@ int main(int argc, char** argv) {
 
     fs::path dir = fs::temp_directory_path() / ("veltara-bench-reader-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
-    fs::path file = dir / "list.xlsx";
+    const bool kept = argc > 4;
+    fs::path file = kept ? fs::path(argv[4]) : dir / "list.xlsx";
+    const bool reuse = kept && fs::exists(file);
     auto t0 = std::chrono::steady_clock::now();
-    bench::write_synthetic_list(file, rows, cols);
-    std::printf("list %zu x %zu written in %.2f s (%.1f MiB)\n", rows, cols, bench::seconds_since(t0),
-                static_cast<double>(fs::file_size(file)) / (1 << 20));
+    if (!reuse) {
+        bench::write_synthetic_list(file, rows, cols);
+        std::printf("list %zu x %zu written in %.2f s (%.1f MiB)\n", rows, cols, bench::seconds_since(t0),
+                    static_cast<double>(fs::file_size(file)) / (1 << 20));
+    }
 
     double best_stream = 1e9, best_table = 1e9;
     std::size_t seen_cells = 0, table_rows = 0;
@@ -83,14 +90,17 @@ int main(int argc, char** argv) {
         table_rows = t.rows();
         best_table = std::min(best_table, bench::seconds_since(t0));
     }
-    std::printf("ours: rows streamed in %.3f s (%zu cells), read_table Text in %.3f s (%zu rows)\n", best_stream,
-                seen_cells, best_table, table_rows);
+    const double cells = static_cast<double>(seen_cells);
+    std::printf("ours: rows streamed in %.3f s (%zu cells, %.2f M cells/s), read_table Text in %.3f s (%zu rows, "
+                "%.2f M cells/s)\n",
+                best_stream, seen_cells, cells / best_stream / 1e6, best_table, table_rows, cells / best_table / 1e6);
 
-    double py = openpyxl_read(dir, file);
+    double py = reuse ? -1 : openpyxl_read(dir, file);
     if (py > 0)
-        std::printf("openpyxl read-only: %.3f s; ratio openpyxl / read_table = %.1fx\n", py, py / best_table);
+        std::printf("openpyxl read-only: %.3f s (%.2f M cells/s); ratio openpyxl / read_table = %.1fx\n", py,
+                    cells / py / 1e6, py / best_table);
     else
-        std::printf("openpyxl baseline not available (python3 with openpyxl missing)\n");
+        std::printf("openpyxl baseline not run (kept file, or python3 with openpyxl missing)\n");
     std::printf("peak memory %.0f MiB\n", bench::peak_rss_mib());
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     double fill_s = 0, save_s = 0;
     {
-        xlsx::Workbook wb(false);
+        xlsx::Workbook wb;
         auto& sh = wb.add_sheet("Лист1");
         for (std::size_t c = 0; c < cols; ++c) sh.set(0, c, Cell("Колонка " + std::to_string(c)));
         for (std::size_t r = 0; r < rows; ++r)

@@ -264,7 +264,7 @@ void write_synthetic_list(const std::filesystem::path& file, std::size_t rows, s
     static constexpr std::array<const char*, 6> kKindsOfColumn = {"ФИО", "Дата_рождения", "Класс", "Балл",
                                                                   "Комментарий", "Номер"};
     Rng rng(0x5EED0001);
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     auto& sheet = wb.add_sheet("Лист1");
     for (std::size_t c = 0; c < cols; ++c) {
         std::string name = kKindsOfColumn[c % kKindsOfColumn.size()];
@@ -375,7 +375,7 @@ void write_synthetic_school(const std::filesystem::path& folder, std::size_t cla
     std::filesystem::create_directories(folder / "etalon");
     std::filesystem::create_directories(folder / "data");
     {
-        xlsx::Workbook ref(false);
+        xlsx::Workbook ref;
         write_header(ref.add_sheet(sr::kSocSheet), soc_cols);
         write_header(ref.add_sheet(sr::kEducSheet), educ_cols);
         write_header(ref.add_sheet(sr::kOtherSheet), other_cols);
@@ -406,7 +406,7 @@ void write_synthetic_school(const std::filesystem::path& folder, std::size_t cla
             pupils.push_back(std::move(p));
         }
 
-        xlsx::Workbook wb(false);
+        xlsx::Workbook wb;
         auto& soc = wb.add_sheet(sr::kSocSheet);
         write_header(soc, soc_cols);
         for (std::size_t i = 0; i < pupils.size(); ++i)

@@ -36,6 +36,12 @@ inline bool same_bytes(std::string_view a, std::string_view b) {
 std::size_t utf8_prefix_bytes(std::string_view s, std::size_t chars);
 // The first `chars` characters.
 std::string utf8_prefix(std::string_view s, std::size_t chars);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing past U+10FFFF).
+bool is_valid_utf8(std::string_view s);
+// The bytes as UTF-8: each byte of a sequence that is not well-formed UTF-8
+// becomes U+FFFD.
+std::string replace_invalid_utf8(std::string_view s);
 // Case folding (Cyrillic and every other script): for comparing without regard to case.
 std::string fold_case(std::string_view s);
 // Lower case of the whole text.

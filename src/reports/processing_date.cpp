@@ -59,7 +59,7 @@ Cell checked_birth_text(const Cell& value) {
 xlsx::Workbook age_summary_workbook(const Table& df) {
     std::vector<std::string_view> rosstat;
     for (const auto& g : sf::rosstat_grouping()) rosstat.push_back(g.label);
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     add_summary_sheet(wb, df, "Свод сов_несов", kMaturityColumn, sf::rank_text);
     add_summary_sheet(wb, df, "Свод по возрастам", kAgeColumn, sf::rank_numbers_first);
     add_summary_sheet(wb, df, "Свод по месяцам", kMonthNameColumn,

@@ -327,7 +327,7 @@ const char* empty_file_text() { return rowtext::kEmptyFile; }
 void write_no_pupils_errors(const ErrorTable& errors, const std::string& path_end_folder,
                             const std::string& current_time, MessageSink& sink) {
     // The plain form: one sheet "Sheet1", header row, no formatting.
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     auto& sh = wb.add_sheet("Sheet1");
     const Table& t = errors.table;
     for (std::size_t c = 0; c < t.cols(); ++c) sh.set(0, c, Cell(t.name(c)));

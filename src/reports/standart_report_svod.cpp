@@ -621,7 +621,7 @@ xlsx::Workbook column_summary_workbook(const Table& df) {
         if (renumber) numbered();
     }
 
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     static const std::string kNaT = "NaT";
     std::string scratch;
     for (std::size_t c = 0; c < df.cols(); ++c) {

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/xlsx/xlsx_read_package.h"
+
 namespace veltara::support_functions {
 
 namespace {
@@ -23,6 +25,11 @@ std::optional<xlsx::MergedRange> placed(const CopyPlacement& at, xlsx::MergedRan
     return m;
 }
 
+bool shows_date_or_time(const xlsx::CellStyle& st) {
+    return st.num_format.empty() ? xlsx::is_builtin_date_format(st.num_format_id)
+                                 : xlsx::is_date_format_code(st.num_format);
+}
+
 }  // namespace
 
 xlsx::SheetLayout copy_cells(xlsx::FormatReader& source, std::string_view sheet, xlsx::Workbook& target_book,
@@ -31,6 +38,14 @@ xlsx::SheetLayout copy_cells(xlsx::FormatReader& source, std::string_view sheet,
     // Source xf -> style of the target workbook, made on first use.
     std::vector<xlsx::StyleId> style_of(styles.size(), -2);
     auto target_style = [&](const xlsx::FormattedCell& c) -> xlsx::StyleId {
+        // A time of day stays a time where its cell's format shows none.
+        if (c.time_of_day) {
+            xlsx::CellStyle st = c.styled && c.xf < styles.size() ? styles[c.xf] : xlsx::CellStyle{};
+            if (!shows_date_or_time(st)) {
+                st.num_format = "hh:mm:ss";
+                return target_book.add_style(st);
+            }
+        }
         if (!c.styled || c.xf >= styles.size()) return -1;
         xlsx::StyleId& id = style_of[c.xf];
         if (id == -2) id = target_book.add_style(styles[c.xf]);

@@ -118,9 +118,11 @@ void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView
 template <class Map>
 xlsx::Workbook write_map(const Map& dct_df, bool write_index, bool shorten_names) {
     if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
-    xlsx::Workbook wb(true);
-    // The starting sheet "Sheet" is taken too: a key "Sheet" from the data
-    // must not clash with it (the save would fail on the duplicate name).
+    // The workbook starts with the empty sheet "Sheet", after the tables'
+    // sheets. Its name is taken too: a key "Sheet" from the data must not
+    // clash with it (the save would fail on the duplicate name).
+    xlsx::Workbook wb;
+    wb.add_sheet("Sheet");
     text::UniqueNames taken;
     taken.add("Sheet");
     std::unique_ptr<TextLengths> lengths;

@@ -50,6 +50,7 @@ std::string_view message(Failure kind) {
         case Failure::NotSameSize: return "Не совпадают размеры таблиц";
         case Failure::NotSameColumns: return "Названия колонок в сравниваемых таблицах отличаются";
         case Failure::NotFoundEndFolder: return support_functions::kPathProblemMessage;
+        case Failure::TooLargeTable: return xlsx::kTableTooLargeMessage;
     }
     return {};
 }
@@ -60,6 +61,7 @@ Table read_sheet(const std::string& file, const std::string& sheet) {
         if (!reader.has_sheet(sheet)) throw Error(Failure::NotFoundSheet, "no sheet '" + sheet + "' in " + file);
         return reader.read_table(sheet, xlsx::CellMode::Text);
     } catch (const xlsx::XlsxError& e) {
+        if (e.kind() == xlsx::XlsxError::Kind::TableTooLarge) throw Error(Failure::TooLargeTable, e.what());
         throw Error(Failure::BadWorkbook, e.what());
     }
 }
@@ -258,6 +260,7 @@ void find_diffrence(const std::string& first_sheet, const std::string& second_sh
         wb.save(folder / u8path("Разница между 2 таблицами " + current_time + ".xlsx"), sink);
         sink.info(kSuccessMessage);
     } catch (const Error& e) {
+        if (e.kind() == Failure::TooLargeTable) VELTARA_LOG_EXCEPTION(e);
         sink.error(e.text());
     } catch (const RunCancelled&) {
         throw;

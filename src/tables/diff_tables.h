@@ -36,6 +36,7 @@ enum class Failure {
     NotSameSize,        // the tables differ in the number of data rows or columns
     NotSameColumns,     // the tables' column names differ in names or order
     NotFoundEndFolder,  // the result folder does not exist
+    TooLargeTable,      // a table is larger than the tool may hold in memory; logged
 };
 // The message of a kind; NotSameSize and NotSameColumns open their boxes
 // with it and complete it with the sizes or the columns.

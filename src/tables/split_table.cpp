@@ -68,6 +68,7 @@ Table read_first_sheet(const std::string& file) {
         if (reader.sheet_names().empty()) throw Error(Failure::BadWorkbook, "no sheet in " + file);
         return reader.read_table(reader.sheet_names().front(), xlsx::CellMode::Text);
     } catch (const xlsx::XlsxError& e) {
+        if (e.kind() == xlsx::XlsxError::Kind::TableTooLarge) throw Error(Failure::TooLargeTable, e.what());
         throw Error(Failure::BadWorkbook, e.what());
     }
 }
@@ -167,6 +168,7 @@ std::string_view message(Failure kind) {
                    "отдельных файлов или уменьшите количество уникальных значений";
         case Failure::FileNotWritten: return sf::kCloseFilesMessage;
         case Failure::NotFoundPath: return sf::kPathProblemMessage;
+        case Failure::TooLargeTable: return xlsx::kTableTooLargeMessage;
     }
     return {};
 }
@@ -193,7 +195,7 @@ void split_table(const std::string& file_data_split, std::int64_t number_column,
             write_separate_files(table, parts, folder, sink);
         sink.info(kSuccessMessage);
     } catch (const Error& e) {
-        if (e.kind() == Failure::FileNotWritten) VELTARA_LOG_EXCEPTION(e);
+        if (e.kind() == Failure::FileNotWritten || e.kind() == Failure::TooLargeTable) VELTARA_LOG_EXCEPTION(e);
         sink.error(e.text());
     }
 }

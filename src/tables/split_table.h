@@ -32,6 +32,7 @@ enum class Failure {
     ExceedingQuantity,  // variant А with 253 or more distinct values
     FileNotWritten,     // a result file cannot be written (open in another program, no rights); logged
     NotFoundPath,       // the workbook or the result folder does not exist
+    TooLargeTable,      // the table is larger than the tool may hold in memory; logged
 };
 std::string_view message(Failure kind);
 using Error = ModuleFailure<Failure>;

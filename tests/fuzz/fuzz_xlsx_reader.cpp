@@ -9,10 +9,11 @@
 // to bad input; anything else (crash, sanitizer report, other exception, hang)
 // is a finding.
 //
-// Run with the seeds beside this file (one per kind above) copied into a
-// fresh corpus folder:
-//   mkdir corpus && cp tests/fuzz/seeds/* corpus/
-//   fuzz_xlsx_reader -max_total_time=300 -rss_limit_mb=4096 -timeout=20 -max_len=65536 corpus/
+// Run with the seeds beside this file (one per kind above) and the corpus
+// workbooks of the tests (tests/fixtures/corpus, whole files) copied into a
+// fresh corpus folder, one job:
+//   mkdir corpus && cp tests/fuzz/seeds/* corpus/ && scripts/fuzz-seeds corpus/
+//   nice fuzz_xlsx_reader -max_total_time=300 -rss_limit_mb=4096 -timeout=20 -max_len=65536 corpus/
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -40,24 +41,30 @@ const char* kStrings =
 const char* kStyles =
     R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><numFmts><numFmt numFmtId="164" formatCode="dd.mm.yyyy"/></numFmts><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="21"/></cellXfs></styleSheet>)";
 
-void read_everything(const fs::path& file) {
-    try {
-        xlsx::Reader r(file);
-        for (const auto& name : r.sheet_names()) {
-            for (auto mode : {xlsx::CellMode::Text, xlsx::CellMode::Typed, xlsx::CellMode::Formula}) {
-                try {
-                    Table t = r.read_table(name, mode);
-                    (void)t;
-                } catch (const xlsx::XlsxError&) {
-                }
-            }
+// Every sheet in every mode, with a header row and the layout settings.
+void read_all_sheets(const xlsx::Reader& r) {
+    for (const auto& name : r.sheet_names()) {
+        for (auto mode : {xlsx::CellMode::Text, xlsx::CellMode::Typed, xlsx::CellMode::Formula}) {
             try {
-                (void)r.read_header(name, 2);
-                (void)r.read_sheet_info(name);
+                Table t = r.read_table(name, mode);
+                (void)t;
             } catch (const xlsx::XlsxError&) {
             }
         }
+        try {
+            (void)r.read_header(name, 2);
+            (void)r.read_sheet_info(name);
+        } catch (const xlsx::XlsxError&) {
+        }
+    }
+}
+
+void read_everything(const fs::path& file) {
+    try {
+        xlsx::Reader r(file);
+        read_all_sheets(r);
     } catch (const xlsx::XlsxError&) {
+        return;  // the format reader opens the package the same way
     }
     try {
         xlsx::FormatReader f(file);
@@ -76,7 +83,9 @@ void read_everything(const fs::path& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    static const fs::path file = fs::temp_directory_path() / ("fuzz-xlsx-" + std::to_string(std::random_device{}()) + ".xlsx");
+    // In memory where the system offers it: the file is written at every run.
+    static const fs::path file = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path()) /
+                                 ("fuzz-xlsx-" + std::to_string(std::random_device{}()) + ".xlsx");
     std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string workbook = kWorkbook, rels = kRels, sheet = kSheet, strings = kStrings, styles = kStyles;
     switch (data[0] % 5) {

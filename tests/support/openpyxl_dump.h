@@ -1,7 +1,8 @@
 // Reads a saved workbook back through python3-openpyxl, which sees what a
 // second, independent program sees: cell types and values, fonts, fills,
 // number formats and column widths. Tests skip when python3 or openpyxl is
-// missing. Any warning openpyxl raises while loading counts as a failure.
+// missing. Any warning openpyxl raises while loading counts as a failure,
+// unless warnings are allowed (for workbooks other programs wrote).
 #pragma once
 
 #include <cstdlib>
@@ -74,10 +75,10 @@ inline std::string unescape_field(const std::string& s) {
     return out;
 }
 
-inline PyBook openpyxl_dump(const std::filesystem::path& xlsx) {
+inline PyBook openpyxl_dump(const std::filesystem::path& xlsx, bool allow_warnings = false) {
     static const char* kScript = R"PY(
 import sys, warnings, datetime
-warnings.simplefilter("error")
+warnings.simplefilter("error" if sys.argv[3] == "strict" else "ignore")
 import openpyxl
 from openpyxl.utils import get_column_letter, column_index_from_string
 def esc(s):
@@ -126,8 +127,8 @@ out.close()
         std::ofstream s(script);
         s << kScript;
     }
-    std::string cmd = openpyxl_python() + " '" + script.string() + "' '" + xlsx.string() + "' '" + out.string() + "' 2>'" +
-                      err.string() + "'";
+    std::string cmd = openpyxl_python() + " '" + script.string() + "' '" + xlsx.string() + "' '" + out.string() + "' " +
+                      (allow_warnings ? "lenient" : "strict") + " 2>'" + err.string() + "'";
     if (std::system(cmd.c_str()) != 0) {
         std::ifstream e(err);
         std::stringstream ss;

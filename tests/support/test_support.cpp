@@ -13,6 +13,18 @@
 
 namespace veltara::test {
 
+namespace {
+
+// In the tests, text that is no UTF-8 reaching the workbook writer is the
+// programming error it is: the writer refuses it instead of mending it.
+const bool kInvalidTextRefused = [] {
+    xlsx::refuse_invalid_utf8(true);
+    return true;
+}();
+
+}  // namespace
+
+
 std::vector<std::string> texts(const std::vector<Cell>& col) {
     std::vector<std::string> out;
     for (const auto& c : col) out.push_back(c.to_text());
@@ -72,7 +84,7 @@ void RunFolders::clear_out() const {
 }
 
 void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets) {
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     for (const auto& s : sheets) {
         auto& sh = wb.add_sheet(s.name);
         for (std::size_t r = 0; r < s.rows.size(); ++r)

@@ -10,7 +10,7 @@ namespace veltara::test {
 
 void write_zip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries, bool store) {
     int err = 0;
-    zip_t* z = zip_open(path_text(file).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* z = zip_open(system_path_text(file).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) throw std::runtime_error("zip_open failed: " + std::to_string(err));
     for (const auto& e : entries) {
         // libzip reads the buffers at zip_close; the entries outlive it.

@@ -69,7 +69,7 @@ TEST(SaveOutput, TellsAMissingFolderFromAFileThatCannotBeWritten) {
     } catch (const Error& e) {
         EXPECT_EQ(e.kind(), Failure::NotWritable);
     }
-    xlsx::Workbook big;
+    xlsx::Workbook big(true);
     big.sheet_at(0).set(1048576, 0, Cell("строка за пределом листа"));
     try {
         save_output(big, dir / "большой.xlsx", sink);

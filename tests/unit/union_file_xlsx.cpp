@@ -278,7 +278,7 @@ TEST(UnionFiles, FormulasAndRowHeightsAreKept) {
     const fs::path data = dir / "data", out = dir / "out";
     fs::create_directories(data);
     fs::create_directories(out);
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     xlsx::Sheet& s = wb.add_sheet("Лист1");
     wb.add_sheet("Лист2").set(0, 0, Cell(5.0));
     s.set(0, 0, Cell(1.0));

@@ -161,7 +161,7 @@ TEST(XlsxFormat, CellStylesSurviveWriteAndRead) {
     });
 
     TempDir dir;
-    Workbook wb(false);
+    Workbook wb;
     Sheet& sh = wb.add_sheet("Стили");
     for (std::size_t i = 0; i < cases.size(); ++i) sh.set(i, 0, Cell(cases[i].first), wb.add_style(cases[i].second));
     auto file = dir / "styles.xlsx";
@@ -177,7 +177,7 @@ TEST(XlsxFormat, CellStylesSurviveWriteAndRead) {
 
 TEST(XlsxFormat, SheetSettingsFormulasLinksAndCommentsSurvive) {
     TempDir dir;
-    Workbook wb(false);
+    Workbook wb;
     Sheet& s = wb.add_sheet("Лист1");
     wb.add_sheet("Лист2").set(0, 0, Cell(5.0));
     s.set(0, 0, Cell(1.0));
@@ -272,7 +272,7 @@ TEST(XlsxFormat, SheetSettingsFormulasLinksAndCommentsSurvive) {
 
 TEST(XlsxFormat, UnwritableLinkLeavesTheValue) {
     TempDir dir;
-    Workbook wb(false);
+    Workbook wb;
     Sheet& s = wb.add_sheet("Лист1");
     s.set(0, 0, Cell("длинная"));
     s.set_hyperlink(0, 0, Hyperlink{"https://example.org/" + std::string(2100, 'a'), "", ""});

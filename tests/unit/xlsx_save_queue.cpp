@@ -9,7 +9,7 @@ using namespace veltara;
 
 namespace {
 xlsx::Workbook small_workbook(const std::string& value) {
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     wb.add_sheet("Лист").set(0, 0, Cell(value));
     return wb;
 }

@@ -80,7 +80,9 @@ TEST(XlsxSheet, CellsStaySortedAndReplaceable) {
 
 TEST(XlsxWorkbook, SheetOrderAndStyles) {
     xlsx::Workbook wb;
-    EXPECT_EQ(wb.sheet_names(), std::vector<std::string>{"Sheet"});
+    EXPECT_TRUE(wb.sheet_names().empty());
+    EXPECT_EQ(xlsx::Workbook(true).sheet_names(), std::vector<std::string>{"Sheet"});
+    wb.add_sheet("Sheet");
     wb.insert_sheet("Б", 0);
     wb.insert_sheet("А", 0);
     wb.add_sheet("В");
@@ -102,7 +104,7 @@ TEST(XlsxWorkbook, SheetOrderAndStyles) {
 TEST(XlsxWorkbookSave, RoundTripThroughOpenpyxl) {
     if (!test::have_openpyxl()) GTEST_SKIP() << "python3-openpyxl not available";
     TempDir dir;
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     auto orange = wb.add_style(style_of(0x000000, 0xFFA500));
     auto dmy = wb.add_style(style_of(std::nullopt, std::nullopt, false, "dd.mm.yyyy"));
     auto& s = wb.add_sheet("Данные");
@@ -186,6 +188,7 @@ TEST(XlsxWorkbookSave, RoundTripThroughOpenpyxl) {
 TEST(XlsxWorkbookSave, RoundTripThroughOwnReader) {
     TempDir dir;
     xlsx::Workbook wb;
+    wb.add_sheet("Sheet");
     auto& s = wb.insert_sheet("Соцпаспорт", 0);
     auto orange = wb.add_style(style_of(0x000000, 0xFFA500));
     const std::vector<Cell> header = {Cell("ФИО"), Cell("Дата_рождения"), Cell("Статус_Образование_отца"), Cell("Кол")};
@@ -221,7 +224,7 @@ TEST(XlsxWorkbookSave, RoundTripThroughOwnReader) {
 TEST(XlsxWorkbookSave, EmptyWorkbookGetsOneSheet) {
     if (!test::have_openpyxl()) GTEST_SKIP() << "python3-openpyxl not available";
     TempDir dir;
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     wb.save(dir / "пусто.xlsx");
     auto book = test::openpyxl_dump(dir / "пусто.xlsx");
     ASSERT_TRUE(book.ok) << book.error;
@@ -233,7 +236,7 @@ TEST(XlsxWorkbookSave, EmptyWorkbookGetsOneSheet) {
 TEST(XlsxWorkbookSave, OverlongTextIsCutToExcelLimit) {
     if (!test::have_openpyxl()) GTEST_SKIP() << "python3-openpyxl not available";
     TempDir dir;
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     auto& s = wb.add_sheet("Длинный");
     s.set(0, 0, Cell(repeat("Ж", 40000)));
     s.set(0, 1, Cell(repeat("ё", 32767)));
@@ -248,7 +251,7 @@ TEST(XlsxWorkbookSave, OverlongTextIsCutToExcelLimit) {
 // comment are cut the same way.
 TEST(XlsxWorkbookSave, OverlongTextKeepsItsLinkAndComment) {
     TempDir dir;
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     auto& s = wb.add_sheet("Длинный");
     s.set(0, 0, Cell(repeat("Ж", 40000)));
     s.set_hyperlink(0, 0, xlsx::Hyperlink{"https://example.org/", "", ""});
@@ -278,7 +281,7 @@ TEST(XlsxWorkbookSave, ReplacesExistingFile) {
     TempDir dir;
     auto file = dir / "Сводка.xlsx";
     test::write_bytes(file, "old contents");
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     wb.add_sheet("Новый").set(0, 0, Cell("x"));
     wb.save(file);
     auto book = test::openpyxl_dump(file);
@@ -317,7 +320,7 @@ TEST(XlsxWorkbookSave, FailuresThrowAndLeaveNothingBehind) {
         test::write_bytes(dir / "keep.xlsx", "previous");
         auto before = folder_names(dir.path());
 
-        xlsx::Workbook wb(false);
+        xlsx::Workbook wb;
         std::size_t start = 0;
         for (;;) {
             auto bar = c.sheet.find('|', start);
@@ -345,7 +348,7 @@ TEST(XlsxWorkbookSave, BeyondExcelLimitsThrows) {
     const std::vector<std::pair<std::size_t, std::size_t>> cells = {{1048576, 0}, {0, 16384}};
     for (auto [row, col] : cells) {
         TempDir dir;
-        xlsx::Workbook wb(false);
+        xlsx::Workbook wb;
         auto& s = wb.add_sheet("Лист");
         s.set(0, 0, Cell("a"));
         s.set(row, col, Cell("за пределом"));
@@ -359,7 +362,7 @@ TEST(XlsxWorkbookSave, BeyondExcelLimitsThrows) {
 // library's own file creation and still ends as SaveError.
 TEST(XlsxWorkbookSave, UnwritableFolderThrows) {
     xlsx::Workbook wb;
-    wb.sheet_at(0).set(0, 0, Cell("v"));
+    wb.add_sheet("Sheet").set(0, 0, Cell("v"));
     if (geteuid() == 0) {
         // Folder rights do not bind root; /proc takes no files from anyone.
         if (!std::filesystem::is_directory("/proc")) GTEST_SKIP() << "no /proc";
@@ -379,7 +382,7 @@ TEST(XlsxWorkbookSave, UnwritableFolderThrows) {
 TEST(XlsxWorkbookSave, OpensInLibreOffice) {
     if (!test::have_soffice()) GTEST_SKIP() << "soffice not available";
     TempDir dir;
-    xlsx::Workbook wb(false);
+    xlsx::Workbook wb;
     auto& s = wb.add_sheet("Лист");
     s.set(0, 0, Cell("ФИО"));
     s.set(0, 1, Cell("Дата"));

@@ -455,320 +455,234 @@ const std::vector<CellStyle>& FormatReader::styles() {
     return *styles_;
 }
 
-SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
-                                     const std::function<void(FormattedCell&&)>& on_cell) {
-    Package& pkg = *pkg_;
-    const std::string part = pkg.sheet_with_part(sheet_name).part;
-    const std::vector<CellStyle>& cell_styles = styles();
-    const SharedStrings& strings = pkg.shared_strings();
-    // Colours of the sheet itself (the tab) use the workbook's theme.
-    Palette palette;
-    palette.theme = theme_colors_;
+namespace {
+
+struct RawLink {
+    MergedRange range;
+    std::string rel_id, location, tooltip;
+};
+
+// Builds the formatted cells and the layout of a sheet from the scanner's events.
+class FormatHandler : public SheetHandler {
+public:
+    FormatHandler(const SharedStrings& strings, const Styles& date_styles, bool date1904, std::size_t style_count,
+                  const std::vector<bool>& xf_plain, const Palette& palette,
+                  const std::function<void(FormattedCell&&)>& on_cell)
+        : strings_(strings), date_styles_(date_styles), date1904_(date1904), style_count_(style_count),
+          xf_plain_(xf_plain), palette_(palette), on_cell_(on_cell) {}
 
     SheetLayout layout;
-    std::vector<MergedRange> raw_merges;
-    struct RawLink {
-        MergedRange range;
-        std::string rel_id, location, tooltip;
-    };
-    std::vector<RawLink> raw_links;
+    std::vector<MergedRange> merges;
+    std::vector<RawLink> links;
 
-    using Tok = XmlScanner::Token;
-    ZipEntryStream in = pkg.open_part(part);
-    EntrySource src(in);
-    try {
-        XmlScanner x(src, pkg.buffer());
-        std::string_view raw;
-        auto attr_text = [&](std::string_view name) -> std::string {
-            return x.attr(name, raw) ? decoded(raw) : std::string();
-        };
-
-        // Cell state.
-        std::size_t row_no = 0, last_row_no = 0, next_col = 0;
-        bool in_row = false, in_cell = false;
-        FormattedCell cell;
-        std::string type, vbuf, fbuf, isbuf, ftype;
-        bool have_v = false, have_is = false, f_shared = false;
-        std::size_t f_si = 0;
-        std::string f_ref;
-        int text_target = 0;  // 1 v, 2 f, 3 t of an inline string
-        std::size_t rph = 0;
-        struct Master {
-            std::string text;
-            std::size_t row, col;
-        };
-        std::unordered_map<std::size_t, Master> masters;
-
-        auto finish_cell = [&] {
-            FormattedCell c = std::move(cell);
-            cell = FormattedCell{};
-            if (type == "s") {
-                std::size_t idx = 0;
-                if (have_v && !trim_xml_blank(vbuf).empty()) {
-                    if (!parse_xml_uint(vbuf, idx) || idx >= strings.size())
-                        throw XmlError("cell " + cell_name({c.row, c.col}) + " points to a missing shared string");
-                    c.value = Cell(std::string(strings.at(idx)));
-                }
-            } else if (type == "str") {
-                if (have_v) {
-                    unescape_stored_string(vbuf);
-                    c.value = Cell(std::move(vbuf));
-                }
-            } else if (type == "inlineStr") {
-                if (have_is) {
-                    unescape_stored_string(isbuf);
-                    c.value = Cell(std::move(isbuf));
-                } else if (have_v) {
-                    c.value = Cell(std::move(vbuf));
-                }
-            } else if (type == "b") {
-                std::string_view v = trim_xml_blank(vbuf);
-                if (have_v && !v.empty()) c.value = Cell::boolean(v == "1" || v == "true");
-            } else if (type == "e") {
-                if (have_v && !trim_xml_blank(vbuf).empty()) {
-                    c.value = Cell(std::string(trim_xml_blank(vbuf)));
-                    c.error_value = true;
-                }
-            } else if (type == "d") {
-                DateTime d;
-                if (have_v && parse_xml_iso_date(vbuf, d)) c.value = Cell(d);
-            } else if (have_v && !trim_xml_blank(vbuf).empty()) {
-                double d = 0;
-                if (!parse_xml_double(vbuf, d)) throw XmlError("cell " + cell_name({c.row, c.col}) + " holds no number");
-                c.value = Cell(d);
-            }
-            // Formulas: a shared formula's text is kept by its first cell and
-            // moved to every other cell that shares it.
-            if (ftype == "shared" && f_shared) {
-                if (!trim_xml_blank(fbuf).empty()) {
-                    masters[f_si] = Master{fbuf, c.row, c.col};
-                    c.formula = fbuf;
-                } else if (auto it = masters.find(f_si); it != masters.end()) {
-                    c.formula = shift_formula(it->second.text,
-                                              static_cast<long long>(c.row) - static_cast<long long>(it->second.row),
-                                              static_cast<long long>(c.col) - static_cast<long long>(it->second.col));
-                }
-            } else if (ftype == "array") {
-                if (!trim_xml_blank(fbuf).empty()) {
-                    c.formula = fbuf;
-                    auto r = parse_ref_range(f_ref);
-                    if (r && r->first_row == c.row && r->first_col == c.col && area(*r) <= kMaxMergedCells)
-                        c.array_range = *r;
-                }
-            } else if (ftype != "dataTable" && !trim_xml_blank(fbuf).empty()) {
-                c.formula = fbuf;
-            }
-            if (c.xf >= cell_styles.size()) c.xf = 0;
-            c.styled = c.xf < xf_plain_.size() && !xf_plain_[c.xf];
-            if (c.value.missing() && c.formula.empty() && !c.styled) return;
-            layout.last_row = std::max(layout.last_row.value_or(0), c.row);
-            layout.last_col = std::max(layout.last_col.value_or(0), c.col);
-            on_cell(std::move(c));
-        };
-
-        bool in_data = false, in_view = false, views_seen = false, view_done = false;
-        for (;;) {
-            Tok tok = x.next();
-            if (tok == Tok::Eof) break;
-            const std::size_t depth = x.depth();
-            if (tok == Tok::Text) {
-                if (!in_cell || rph) continue;
-                if (text_target == 1) x.append_text(vbuf);
-                else if (text_target == 2) x.append_text(fbuf);
-                else if (text_target == 3) x.append_text(isbuf);
-                continue;
-            }
-            if (tok == Tok::End) {
-                std::string_view name = x.name();
-                if (in_cell) {
-                    if (depth == 3) {
-                        in_cell = false;
-                        finish_cell();
-                    } else if (name == "rPh") {
-                        if (rph) --rph;
-                    } else if (name == "v" || name == "f" || name == "t") {
-                        text_target = 0;
-                    }
-                } else if (in_row && depth == 2) {
-                    in_row = false;
-                    last_row_no = row_no;
-                } else if (in_data && depth == 1) {
-                    in_data = false;
-                } else if (in_view && depth == 2) {
-                    in_view = false;
-                    view_done = true;
-                }
-                continue;
-            }
-            // Start.
-            std::string_view name = x.name();
-            if (depth == 1) continue;  // the worksheet itself
-            if (in_cell) {
-                if (name == "v") {
-                    have_v = true;
-                    vbuf.clear();
-                    text_target = 1;
-                } else if (name == "f") {
-                    fbuf.clear();
-                    ftype = x.attr("t", raw) ? std::string(raw) : std::string();
-                    f_shared = ftype == "shared" && x.attr("si", raw) && parse_xml_uint(raw, f_si);
-                    f_ref = attr_text("ref");
-                    text_target = 2;
-                } else if (name == "is") {
-                    have_is = true;
-                } else if (name == "rPh") {
-                    ++rph;
-                } else if (name == "t" && have_is) {
-                    text_target = 3;
-                }
-                continue;
-            }
-            if (in_row) {
-                if (depth != 4 || name != "c") {
-                    x.skip_element();
-                    continue;
-                }
-                in_cell = true;
-                cell = FormattedCell{};
-                type.clear();
-                ftype.clear();
-                vbuf.clear();
-                fbuf.clear();
-                isbuf.clear();
-                have_v = have_is = f_shared = false;
-                text_target = 0;
-                rph = 0;
-                std::size_t col = next_col, r = 0;
-                if (x.attr("r", raw) && !trim_xml_blank(raw).empty()) {
-                    if (!parse_ref_parts(trim_xml_blank(raw), col, r))
-                        throw XmlError("a malformed cell reference '" + std::string(raw.substr(0, 32)) + "'");
-                    if (r != 0 && r != row_no) throw XmlError("a cell outside its row");
-                }
-                if (col >= kMaxCols) throw XmlError("a row with more than 16384 cells");
-                next_col = col + 1;
-                cell.row = row_no - 1;
-                cell.col = col;
-                std::size_t s = 0;
-                if (x.attr("s", raw) && parse_xml_uint(raw, s)) cell.xf = static_cast<std::uint32_t>(std::min<std::size_t>(s, UINT32_MAX));
-                if (x.attr("t", raw)) type = std::string(trim_xml_blank(raw));
-                continue;
-            }
-            if (in_data) {
-                if (depth != 3 || name != "row") {
-                    x.skip_element();
-                    continue;
-                }
-                in_row = true;
-                next_col = 0;
-                row_no = last_row_no + 1;
-                if (x.attr("r", raw) && !trim_xml_blank(raw).empty()) {
-                    if (!parse_xml_uint(raw, row_no) || row_no == 0 || row_no > kMaxRows)
-                        throw XmlError("a row number out of range '" + std::string(raw.substr(0, 32)) + "'");
-                }
-                if (row_no <= last_row_no) throw XmlError("rows are not in ascending order");
-                if (row_no > kMaxRows) throw XmlError("more rows than a sheet holds");
-                RowOptions o;
-                if (auto ht = attr_number(x, "ht"); ht && *ht >= 0 && *ht <= 409) o.height = *ht;
-                o.hidden = attr_flag(x, "hidden");
-                o.level = static_cast<std::uint8_t>(attr_outline_level(x));
-                o.collapsed = attr_flag(x, "collapsed");
-                if (o != RowOptions{}) {
-                    layout.rows.emplace_back(row_no - 1, o);
-                    layout.last_row = std::max(layout.last_row.value_or(0), row_no - 1);
-                }
-                continue;
-            }
-            if (depth == 2) {
-                if (name == "sheetData") {
-                    in_data = true;
-                } else if (name == "sheetViews" && !views_seen) {
-                    views_seen = true;  // the first view is read below
-                } else if (name == "sheetPr" || name == "cols" || name == "mergeCells" || name == "hyperlinks") {
-                    // Children read below.
-                } else {
-                    if (name == "sheetFormatPr") {
-                        layout.default_row_height = attr_number(x, "defaultRowHeight");
-                        layout.default_col_width = attr_number(x, "defaultColWidth");
-                        layout.base_col_width = attr_number(x, "baseColWidth");
-                        layout.zero_height = attr_flag(x, "zeroHeight");
-                    } else if (name == "pageMargins") {
-                        Margins m;
-                        auto set = [&](const char* a, double& v) {
-                            if (auto d = attr_number(x, a); d && *d >= 0 && *d < 50) v = *d;
-                        };
-                        set("left", m.left);
-                        set("right", m.right);
-                        set("top", m.top);
-                        set("bottom", m.bottom);
-                        set("header", m.header);
-                        set("footer", m.footer);
-                        layout.margins = m;
-                    }
-                    x.skip_element();
-                }
-                continue;
-            }
-            if (depth == 3) {
-                if (name == "tabColor") {
-                    layout.tab_color = palette.resolve(attr_text("rgb"), attr_text("theme"), attr_text("indexed"),
-                                                       attr_text("tint"), attr_text("auto"));
-                } else if (name == "outlinePr") {
-                    if (x.attr("summaryBelow", raw)) layout.summary_below = truthy(trim_xml_blank(raw));
-                    if (x.attr("summaryRight", raw)) layout.summary_right = truthy(trim_xml_blank(raw));
-                } else if (name == "sheetView" && views_seen && !in_view && !view_done) {
-                    in_view = true;
-                    continue;
-                } else if (name == "col") {
-                    std::size_t lo = 0, hi = 0;
-                    if (x.attr("min", raw) && parse_xml_uint(raw, lo) && x.attr("max", raw) && parse_xml_uint(raw, hi) && lo >= 1 &&
-                        lo <= kMaxCols && hi >= lo) {
-                        ColumnOptions c;
-                        c.first = lo - 1;
-                        c.last = std::min(hi, kMaxCols) - 1;
-                        if (auto w = attr_number(x, "width"); w && *w >= 0 && *w <= 255) c.width = *w;
-                        c.hidden = attr_flag(x, "hidden");
-                        c.level = static_cast<std::uint8_t>(attr_outline_level(x));
-                        c.collapsed = attr_flag(x, "collapsed");
-                        layout.columns.push_back(c);
-                    }
-                } else if (name == "mergeCell") {
-                    if (auto r = parse_ref_range(attr_text("ref"))) raw_merges.push_back(*r);
-                } else if (name == "hyperlink") {
-                    if (auto r = parse_ref_range(attr_text("ref")))
-                        raw_links.push_back(RawLink{*r, attr_text("id"), attr_text("location"), attr_text("tooltip")});
-                }
-                x.skip_element();
-                continue;
-            }
-            if (in_view && depth == 4 && name == "pane") {
-                std::string state = attr_text("state");
-                if (state == "frozen" || state == "frozenSplit") {
-                    FrozenPanes f;
-                    f.cols = static_cast<std::size_t>(std::clamp(attr_number(x, "xSplit").value_or(0), 0.0, double(kMaxCols - 1)));
-                    f.rows = static_cast<std::size_t>(std::clamp(attr_number(x, "ySplit").value_or(0), 0.0, double(kMaxRows - 1)));
-                    f.top_row = f.rows;
-                    f.left_col = f.cols;
-                    std::size_t c = 0, r = 0;
-                    std::string tl = attr_text("topLeftCell");
-                    if (!tl.empty() && parse_ref_parts(tl, c, r) && r > 0) {
-                        f.top_row = r - 1;
-                        f.left_col = c;
-                    }
-                    if (f.rows > 0 || f.cols > 0) layout.frozen = f;
-                }
-            }
-            x.skip_element();
-        }
-    } catch (const XmlError& e) {
-        pkg.fail_part(part, e);
-    } catch (const ZipError& e) {
-        pkg.fail_part(part, e);
+    void row_start(std::size_t row, const XmlScanner& x) override {
+        RowOptions o;
+        if (auto ht = attr_number(x, "ht"); ht && *ht >= 0 && *ht <= 409) o.height = *ht;
+        o.hidden = attr_flag(x, "hidden");
+        o.level = static_cast<std::uint8_t>(attr_outline_level(x));
+        o.collapsed = attr_flag(x, "collapsed");
+        if (o == RowOptions{} || row > kMaxRows) return;
+        layout.rows.emplace_back(row - 1, o);
+        layout.last_row = std::max(layout.last_row.value_or(0), row - 1);
     }
 
-    // Ranges, now that the used area is known. All merged ranges of a sheet
-    // together may cover no more than four of the largest.
+    void cell(RawCell& raw) override {
+        FormattedCell c;
+        c.row = raw.row - 1;
+        c.col = raw.col;
+        c.xf = raw.style < style_count_ ? raw.style : 0;
+        read_value(raw, c);
+        read_formula(raw, c);
+        c.styled = c.xf < xf_plain_.size() && !xf_plain_[c.xf];
+        if (c.value.missing() && c.formula.empty() && !c.styled) return;
+        layout.last_row = std::max(layout.last_row.value_or(0), c.row);
+        layout.last_col = std::max(layout.last_col.value_or(0), c.col);
+        on_cell_(std::move(c));
+    }
+
+    void sheet_element(std::string_view name, XmlScanner& x) override {
+        if (name == "sheetFormatPr") read_sheet_format(x);
+        else if (name == "pageMargins") read_margins(x);
+        else if (name == "sheetPr") for_each_inner_start(x, [&] { read_sheet_properties(x); });
+        else if (name == "sheetViews") read_first_view(x);
+        else if (name == "cols") for_each_inner_start(x, [&] { read_column(x); });
+        else if (name == "mergeCells") for_each_inner_start(x, [&] { read_merge(x); });
+        else if (name == "hyperlinks") for_each_inner_start(x, [&] { read_hyperlink(x); });
+    }
+
+private:
+    const SharedStrings& strings_;
+    const Styles& date_styles_;
+    const bool date1904_;
+    const std::size_t style_count_;
+    const std::vector<bool>& xf_plain_;
+    const Palette& palette_;
+    const std::function<void(FormattedCell&&)>& on_cell_;
+
+    static std::string attr_text(const XmlScanner& x, std::string_view name) {
+        std::string_view raw;
+        return x.attr(name, raw) ? decoded(raw) : std::string();
+    }
+
+    // The value as stored: dates stay numbers (their look is the number
+    // format), moved to the 1900 date system of the workbooks we write.
+    void read_value(RawCell& raw, FormattedCell& c) const {
+        const std::string_view v = trim_xml_blank(raw.value);
+        switch (raw.type) {
+            case CellType::SharedString: {
+                if (!raw.has_value || v.empty()) return;
+                std::size_t idx = 0;
+                if (!parse_xml_uint(v, idx) || idx >= strings_.size())
+                    throw XmlError("cell " + cell_name({c.row, c.col}) + " points to a missing shared string");
+                c.value = Cell(std::string(strings_.at(idx)));
+                return;
+            }
+            case CellType::FormulaString:
+                if (!raw.has_value) return;
+                unescape_stored_string(raw.value);
+                c.value = Cell(std::move(raw.value));
+                return;
+            case CellType::InlineString:
+                if (raw.has_inline) {
+                    unescape_stored_string(raw.inline_text);
+                    c.value = Cell(std::move(raw.inline_text));
+                } else if (raw.has_value) {
+                    c.value = Cell(std::move(raw.value));
+                }
+                return;
+            case CellType::Boolean:
+                if (raw.has_value && !v.empty()) c.value = Cell::boolean(v == "1" || v == "true");
+                return;
+            case CellType::Error:
+                if (!raw.has_value || v.empty()) return;
+                c.value = Cell(std::string(v));
+                c.error_value = true;
+                return;
+            case CellType::IsoDate: {
+                IsoValue iso;
+                if (!raw.has_value || !parse_iso_value(raw.value, iso)) return;
+                if (iso.has_date) {
+                    c.value = Cell(iso.date);
+                } else {
+                    c.value = Cell(iso.day_fraction);
+                    c.time_of_day = true;
+                }
+                return;
+            }
+            case CellType::Number: {
+                if (!raw.has_value || v.empty()) return;
+                double d = 0;
+                if (!parse_xml_double(v, d)) throw XmlError("cell " + cell_name({c.row, c.col}) + " holds no number");
+                // A date of the 1904 system: the same day counted from 1900.
+                if (date1904_ && d >= 1 && date_styles_.is_date(c.xf)) d += kDays1900To1904;
+                c.value = Cell(d);
+                return;
+            }
+        }
+    }
+
+    static void read_formula(const RawCell& raw, FormattedCell& c) {
+        if (raw.formula.empty()) return;
+        c.formula = raw.formula;
+        if (raw.formula_kind != FormulaKind::Array) return;
+        auto r = parse_ref_range(raw.formula_range);
+        if (r && r->first_row == c.row && r->first_col == c.col && area(*r) <= kMaxMergedCells) c.array_range = *r;
+    }
+
+    void read_sheet_format(const XmlScanner& x) {
+        layout.default_row_height = attr_number(x, "defaultRowHeight");
+        layout.default_col_width = attr_number(x, "defaultColWidth");
+        layout.base_col_width = attr_number(x, "baseColWidth");
+        layout.zero_height = attr_flag(x, "zeroHeight");
+    }
+
+    void read_margins(const XmlScanner& x) {
+        Margins m;
+        auto set = [&](const char* a, double& v) {
+            if (auto d = attr_number(x, a); d && *d >= 0 && *d < 50) v = *d;
+        };
+        set("left", m.left);
+        set("right", m.right);
+        set("top", m.top);
+        set("bottom", m.bottom);
+        set("header", m.header);
+        set("footer", m.footer);
+        layout.margins = m;
+    }
+
+    void read_sheet_properties(const XmlScanner& x) {
+        std::string_view raw;
+        if (x.name() == "tabColor") {
+            layout.tab_color = palette_.resolve(attr_text(x, "rgb"), attr_text(x, "theme"), attr_text(x, "indexed"),
+                                                attr_text(x, "tint"), attr_text(x, "auto"));
+        } else if (x.name() == "outlinePr") {
+            if (x.attr("summaryBelow", raw)) layout.summary_below = truthy(trim_xml_blank(raw));
+            if (x.attr("summaryRight", raw)) layout.summary_right = truthy(trim_xml_blank(raw));
+        }
+    }
+
+    // The first sheet view's frozen panes.
+    void read_first_view(XmlScanner& x) {
+        bool first = true;
+        for_each_inner_start(x, [&] {
+            if (x.name() != "sheetView" || !first) return;
+            first = false;
+            for_each_inner_start(x, [&] {
+                if (x.name() == "pane") read_pane(x);
+            });
+        });
+    }
+
+    void read_pane(const XmlScanner& x) {
+        const std::string state = attr_text(x, "state");
+        if (state != "frozen" && state != "frozenSplit") return;
+        FrozenPanes f;
+        f.cols = static_cast<std::size_t>(std::clamp(attr_number(x, "xSplit").value_or(0), 0.0, double(kMaxCols - 1)));
+        f.rows = static_cast<std::size_t>(std::clamp(attr_number(x, "ySplit").value_or(0), 0.0, double(kMaxRows - 1)));
+        f.top_row = f.rows;
+        f.left_col = f.cols;
+        std::size_t c = 0, r = 0;
+        const std::string tl = attr_text(x, "topLeftCell");
+        if (!tl.empty() && parse_ref_parts(tl, c, r) && r > 0) {
+            f.top_row = r - 1;
+            f.left_col = c;
+        }
+        if (f.rows > 0 || f.cols > 0) layout.frozen = f;
+    }
+
+    void read_column(const XmlScanner& x) {
+        std::string_view raw;
+        std::size_t lo = 0, hi = 0;
+        if (x.name() != "col" || !x.attr("min", raw) || !parse_xml_uint(raw, lo) || !x.attr("max", raw) ||
+            !parse_xml_uint(raw, hi) || lo < 1 || lo > kMaxCols || hi < lo)
+            return;
+        ColumnOptions c;
+        c.first = lo - 1;
+        c.last = std::min(hi, kMaxCols) - 1;
+        if (auto w = attr_number(x, "width"); w && *w >= 0 && *w <= 255) c.width = *w;
+        c.hidden = attr_flag(x, "hidden");
+        c.level = static_cast<std::uint8_t>(attr_outline_level(x));
+        c.collapsed = attr_flag(x, "collapsed");
+        layout.columns.push_back(c);
+    }
+
+    void read_merge(const XmlScanner& x) {
+        if (x.name() != "mergeCell") return;
+        if (auto r = parse_ref_range(attr_text(x, "ref"))) merges.push_back(*r);
+    }
+
+    void read_hyperlink(const XmlScanner& x) {
+        if (x.name() != "hyperlink") return;
+        if (auto r = parse_ref_range(attr_text(x, "ref")))
+            links.push_back(RawLink{*r, attr_text(x, "id"), attr_text(x, "location"), attr_text(x, "tooltip")});
+    }
+};
+
+// The merged ranges kept, now that the used area is known. All merged
+// ranges of a sheet together may cover no more than four of the largest.
+void keep_merges(const std::vector<MergedRange>& merges, SheetLayout& layout) {
     std::size_t merged_cells = 0;
-    for (const auto& m : raw_merges) {
+    for (const auto& m : merges) {
         if (area(m) < 2) continue;
         auto t = tame_range(m, layout, kMaxMergedCells);
         if (t && area(*t) >= 2 && merged_cells + area(*t) <= 4 * kMaxMergedCells) {
@@ -778,12 +692,10 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
             ++layout.dropped_ranges;
         }
     }
-    Relationships rels;
-    try {
-        rels = pkg.rels_of(part);
-    } catch (const XlsxError&) {
-        // Damaged relationships cost the external links and comments only.
-    }
+}
+
+// The links kept: each cell of a link's range (cut to the used area) gets it.
+void add_links(const Relationships& rels, const std::vector<RawLink>& raw_links, SheetLayout& layout) {
     for (const auto& l : raw_links) {
         Hyperlink h;
         if (!l.rel_id.empty())
@@ -804,8 +716,32 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
         for (std::size_t r = t->first_row; r <= t->last_row; ++r)
             for (std::size_t c = t->first_col; c <= t->last_col; ++c) layout.hyperlinks.push_back({CellRef{r, c}, h});
     }
+}
 
-    // Comments: the legacy comments part of the sheet.
+// The text of a comment: every run's text, phonetic runs left out.
+std::string comment_text(const pugi::xml_node& comment) {
+    struct Walker : pugi::xml_tree_walker {
+        std::string out;
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+                bool in_t = false, in_rph = false;
+                for (pugi::xml_node p = n.parent(); p; p = p.parent()) {
+                    std::string_view ln = local_name(p.name());
+                    in_t = in_t || ln == "t";
+                    in_rph = in_rph || ln == "rPh";
+                }
+                if (in_t && !in_rph) out += n.value();
+            }
+            return true;
+        }
+    } walker;
+    child_local(comment, "text").traverse(walker);
+    unescape_stored_string(walker.out);
+    return std::move(walker.out);
+}
+
+// Comments: the legacy comments part of the sheet.
+void add_comments(Package& pkg, const Relationships& rels, SheetLayout& layout) {
     for (const auto& r : rels.items) {
         if (r.external || !r.type.ends_with("/comments") || !pkg.has_part(r.target)) continue;
         std::string xml = pkg.read_small(r.target, kMaxPartBytes);
@@ -826,28 +762,46 @@ SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
             Comment cm;
             std::size_t a = attr_local(c, "authorId").as_uint();
             if (a < authors.size()) cm.author = authors[a];
-            // The text is every run's text, phonetic runs left out.
-            struct Walker : pugi::xml_tree_walker {
-                std::string* out;
-                bool for_each(pugi::xml_node& n) override {
-                    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
-                        bool in_t = false, in_rph = false;
-                        for (pugi::xml_node p = n.parent(); p; p = p.parent()) {
-                            std::string_view ln = local_name(p.name());
-                            in_t = in_t || ln == "t";
-                            in_rph = in_rph || ln == "rPh";
-                        }
-                        if (in_t && !in_rph) *out += n.value();
-                    }
-                    return true;
-                }
-            } walker;
-            walker.out = &cm.text;
-            child_local(c, "text").traverse(walker);
-            unescape_stored_string(cm.text);
+            cm.text = comment_text(c);
             layout.comments.push_back({CellRef{row - 1, col}, std::move(cm)});
         }
     }
+}
+
+}  // namespace
+
+SheetLayout FormatReader::read_sheet(std::string_view sheet_name,
+                                     const std::function<void(FormattedCell&&)>& on_cell) {
+    Package& pkg = *pkg_;
+    const std::string part = pkg.sheet_with_part(sheet_name).part;
+    const std::vector<CellStyle>& cell_styles = styles();
+    // Colours of the sheet itself (the tab) use the workbook's theme.
+    Palette palette;
+    palette.theme = theme_colors_;
+    FormatHandler handler(pkg.shared_strings(), pkg.styles(), pkg.date1904(), cell_styles.size(), xf_plain_, palette,
+                          on_cell);
+    ZipEntryStream in = pkg.open_part(part);
+    EntrySource src(in);
+    try {
+        ScanOptions options;
+        options.formulas = true;
+        options.whole_sheet = true;
+        scan_sheet(src, pkg.buffer(), options, handler);
+    } catch (const XmlError& e) {
+        pkg.fail_part(part, e);
+    } catch (const ZipError& e) {
+        pkg.fail_part(part, e);
+    }
+    SheetLayout layout = std::move(handler.layout);
+    keep_merges(handler.merges, layout);
+    Relationships rels;
+    try {
+        rels = pkg.rels_of(part);
+    } catch (const XlsxError&) {
+        // Damaged relationships cost the external links and comments only.
+    }
+    add_links(rels, handler.links, layout);
+    add_comments(pkg, rels, layout);
     return layout;
 }
 

@@ -35,6 +35,12 @@ namespace veltara::xlsx {
 // at most 65530 links (Excel's limit).
 inline constexpr std::size_t kMaxMergedCells = std::size_t{1} << 22;
 
+// Dates of a workbook in the 1904 date system are given as the serial
+// numbers of the 1900 system (the one every workbook we write uses): a
+// number in a date format of at least 1 (a day, not a time alone) is moved
+// by the days between the two systems' starts.
+inline constexpr double kDays1900To1904 = 1462;
+
 // One stored cell (a value, a formula or only a format).
 struct FormattedCell {
     std::size_t row = 0;  // 0-based
@@ -44,6 +50,9 @@ struct FormattedCell {
     // formula, the result last saved with it (missing when there is none).
     Cell value;
     bool error_value = false;  // `value` is the text of an error value
+    // `value` is a time of day without a date (an ISO cell "10:10:10"), as
+    // the fraction of a day that a workbook stores for it.
+    bool time_of_day = false;
     std::string formula;        // without "="; "" when the cell holds none
     // An array formula's range (the cell is its first cell).
     std::optional<MergedRange> array_range;

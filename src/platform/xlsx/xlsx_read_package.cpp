@@ -1,9 +1,15 @@
 #include "platform/xlsx/xlsx_read_package.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "core/folders.h"
 #include "platform/xlsx/xlsx_read_xml.h"
@@ -51,6 +57,105 @@ std::string precheck(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+// The inflating thread of a big entry and the chunks it has ready.
+struct EntrySource::Ahead {
+    static constexpr std::size_t kChunk = 256 * 1024;
+    static constexpr std::size_t kDepth = 4;  // chunks inflated ahead at most
+
+    struct Chunk {
+        std::vector<char> data;
+        std::size_t size = 0;
+    };
+
+    explicit Ahead(ZipEntryStream& in) : in_(in), worker_([this] { run(); }) {}
+    ~Ahead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    std::size_t read(char* buf, std::size_t n) {
+        if (pos_ == current_.size) {
+            std::unique_lock lock(mutex_);
+            if (current_.data.size()) free_.push_back(std::move(current_));
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !ready_.empty() || done_; });
+            if (ready_.empty()) {
+                if (error_) std::rethrow_exception(error_);
+                current_ = Chunk{};
+                pos_ = 0;
+                return 0;
+            }
+            current_ = std::move(ready_.front());
+            ready_.pop_front();
+            pos_ = 0;
+        }
+        n = std::min(n, current_.size - pos_);
+        std::memcpy(buf, current_.data.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    void run() {
+        try {
+            for (;;) {
+                Chunk c;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [&] { return stop_ || ready_.size() < kDepth; });
+                    if (stop_) return;
+                    if (!free_.empty()) {
+                        c = std::move(free_.back());
+                        free_.pop_back();
+                    }
+                }
+                if (c.data.size() < kChunk) c.data.resize(kChunk);
+                c.size = in_.read(c.data.data(), kChunk);
+                std::lock_guard lock(mutex_);
+                if (c.size == 0) break;
+                ready_.push_back(std::move(c));
+                changed_.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            error_ = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    ZipEntryStream& in_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Chunk> ready_;
+    std::vector<Chunk> free_;
+    bool stop_ = false;
+    bool done_ = false;
+    std::exception_ptr error_;
+    // The scanner's side.
+    Chunk current_;
+    std::size_t pos_ = 0;
+    std::thread worker_;  // last: started once everything above is set up
+};
+
+EntrySource::EntrySource(ZipEntryStream& s)
+    : s_(s), declared_size_(s.declared_size()), compressed_size_(s.compressed_size()) {
+    if (declared_size_ >= kAheadFrom) ahead_ = std::make_unique<Ahead>(s);
+}
+
+EntrySource::~EntrySource() = default;
+
+std::size_t EntrySource::read(char* buf, std::size_t n) {
+    const std::size_t got = ahead_ ? ahead_->read(buf, n) : s_.read(buf, n);
+    consumed_ += got;
+    return got;
+}
 
 const Relationship* Relationships::by_id(std::string_view id) const {
     for (const auto& r : items)

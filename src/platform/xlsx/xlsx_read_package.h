@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_types.h"
 #include "platform/xlsx/xlsx_read_xml.h"
 #include "platform/xlsx/zip_archive.h"
 
@@ -67,14 +67,36 @@ struct SharedStrings {
 // return, "_x005F_" a literal underscore) from position `from` on, in place.
 void unescape_stored_string(std::string& s, std::size_t from = 0);
 
-// A zip entry as a byte source of the XML scanner.
+// A zip entry as a byte source of the XML scanner. A big entry is inflated
+// on a thread of its own, a few chunks ahead of the scanner, so that
+// inflating and scanning take their time side by side; a failure there is
+// thrown by read() in the scanner's thread, where it would have happened.
 class EntrySource : public ByteSource {
 public:
-    explicit EntrySource(ZipEntryStream& s) : s_(s) {}
-    std::size_t read(char* buf, std::size_t n) override { return s_.read(buf, n); }
+    explicit EntrySource(ZipEntryStream& s);
+    ~EntrySource() override;
+    EntrySource(const EntrySource&) = delete;
+    EntrySource& operator=(const EntrySource&) = delete;
+
+    std::size_t read(char* buf, std::size_t n) override;
+    std::size_t size_hint() const override { return static_cast<std::size_t>(declared_size_); }
+
+    // Bytes handed to the scanner so far, and the sizes of the entry from
+    // the zip directory (hints only).
+    std::uint64_t consumed() const { return consumed_; }
+    std::uint64_t declared_size() const { return declared_size_; }
+    std::uint64_t compressed_size() const { return compressed_size_; }
+
+    // Entries from this size on are inflated ahead.
+    static constexpr std::uint64_t kAheadFrom = 4ull << 20;
 
 private:
+    struct Ahead;
     ZipEntryStream& s_;
+    std::uint64_t declared_size_;
+    std::uint64_t compressed_size_;
+    std::uint64_t consumed_ = 0;
+    std::unique_ptr<Ahead> ahead_;
 };
 
 struct SheetEntry {

@@ -1,6 +1,9 @@
 #include "platform/xlsx/xlsx_read_sheet.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -9,8 +12,6 @@
 namespace veltara::xlsx {
 
 namespace {
-
-enum class ValueType { Number, Shared, Str, Inline, Bool, Error, IsoDate };
 
 // Digits only, no blanks or sign: the common form of indexes and row numbers.
 bool parse_digits(std::string_view s, std::size_t& out) {
@@ -171,319 +172,446 @@ std::string shift_formula(std::string_view f, long long drow, long long dcol) {
     return out;
 }
 
-bool parse_ref_parts(std::string_view ref, std::size_t& col, std::size_t& row) {
-    const char* p = ref.data();
-    const char* const e = p + ref.size();
-    if (p < e && *p == '$') ++p;
-    const char* const l0 = p;
-    std::size_t c = 0;
-    for (; p < e; ++p) {
-        // Letters of either case; 0..25, anything else past it.
-        unsigned u = (static_cast<unsigned char>(*p) | 0x20u) - static_cast<unsigned char>('a');
-        if (u >= 26) break;
-        if (p - l0 == 3) return false;  // a fourth letter
-        c = c * 26 + u + 1;
-    }
-    if (p == l0) return false;
-    if (p < e && *p == '$') ++p;
-    const char* const d0 = p;
-    std::size_t r = 0;
-    for (; p < e; ++p) {
-        unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned char>('0');
-        if (d >= 10) break;
-        if (p - d0 == 7) return false;  // an eighth digit
-        r = r * 10 + d;
-    }
-    if (p != e) return false;
-    if (c > kMaxCols || r > kMaxRows || (p > d0 && r == 0)) return false;
-    col = c - 1;
-    row = r;
-    return true;
+// ---------------------------------------------------------------------------
+// The scanner
+
+namespace {
+
+// The value of a t attribute as a CellType; anything unknown is a number.
+CellType cell_type(std::string_view t) {
+    if (t.empty() || t == "n") return CellType::Number;
+    if (t == "s") return CellType::SharedString;
+    if (t == "str") return CellType::FormulaString;
+    if (t == "inlineStr") return CellType::InlineString;
+    if (t == "b") return CellType::Boolean;
+    if (t == "e") return CellType::Error;
+    if (t == "d") return CellType::IsoDate;
+    return CellType::Number;
 }
 
-void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetReadContext& ctx, RowSink& sink) {
-    using Tok = XmlScanner::Token;
-    XmlScanner x(src, buffer);
-    const CellMode mode = ctx.mode;
+FormulaKind formula_kind(std::string_view t) {
+    if (t == "shared") return FormulaKind::Shared;
+    if (t == "array") return FormulaKind::Array;
+    if (t == "dataTable") return FormulaKind::DataTable;
+    return FormulaKind::Normal;
+}
 
-    std::string vbuf, fbuf, isbuf;
-    // Values of a row whose number is not known yet (no r on the row and
-    // none on its cells so far); given to the sink once it is.
-    std::vector<std::pair<std::size_t, Cell>> pending;
+// A whole number attribute: the plain digits most writers use, else any
+// form XML allows.
+bool parse_index(std::string_view raw, std::size_t& out) { return parse_digits(raw, out) || parse_xml_uint(raw, out); }
 
-    bool in_data = false;
-    // Row state.
-    bool in_row = false;
-    std::size_t row_no = 0, last_row = 0;
-    bool row_has_value = false;
-    std::size_t next_col = 0;
-    // Cell state.
-    bool in_cell = false;
-    std::size_t col = 0;
-    std::size_t style = 0;
-    ValueType vt = ValueType::Number;
-    bool have_v = false, have_is = false;
-    int in_v = 0, in_f = 0, in_t = 0, in_rph = 0;
-    // Shared formulas: the master cell's text and place, by shared index.
-    struct SharedMaster {
+class SheetScanner {
+public:
+    SheetScanner(ByteSource& src, std::vector<char>& buffer, const ScanOptions& options, SheetHandler& handler)
+        : x_(src, buffer), options_(options), handler_(handler) {}
+
+    void read_worksheet();
+
+private:
+    // The text of the worksheet's elements, one function each.
+    bool read_sheet_data();
+    bool read_row();
+    void read_cell();
+    void read_formula();
+    void read_inline_string();
+
+    // Row numbers.
+    std::size_t row_number_attribute();
+    void row_number_from_cell(std::size_t row);
+    void deliver();
+    void flush_pending();
+    // Skips what the handler left of an element at depth 2.
+    void leave_sheet_element();
+
+    XmlScanner x_;
+    const ScanOptions& options_;
+    SheetHandler& handler_;
+    RawCell cell_;
+    std::size_t row_ = 0;       // the current row's number, 0 while not known
+    std::size_t last_row_ = 0;  // the number of the row before
+    std::size_t next_col_ = 0;
+    // Cells of a row whose number is not known yet: a row without a number
+    // whose first cells carry no address either.
+    std::vector<RawCell> pending_;
+    // Shared formulas: the text and place of the cell that holds each.
+    struct SharedFormula {
         std::string text;
         std::size_t row = 0, col = 0;
     };
-    std::unordered_map<std::size_t, SharedMaster> shared_masters;
-    bool f_shared = false;
-    std::size_t f_si = 0;
+    std::unordered_map<std::size_t, SharedFormula> shared_;
+};
 
-    auto flush_pending = [&]() {
-        for (auto& [c, v] : pending) sink.cell(row_no, c, std::move(v));
-        pending.clear();
+void SheetScanner::read_worksheet() {
+    using Tok = XmlScanner::Token;
+    if (x_.next() != Tok::Start) throw XmlError("no root element");
+    for (;;) {
+        const Tok tok = x_.next();
+        if (tok == Tok::Eof) return;
+        if (tok != Tok::Start) continue;
+        if (x_.name() == "sheetData") {
+            if (!read_sheet_data() || !options_.whole_sheet) return;
+        } else if (options_.whole_sheet) {
+            handler_.sheet_element(x_.name(), x_);
+            leave_sheet_element();
+        } else {
+            x_.skip_element();
+        }
+    }
+}
+
+void SheetScanner::leave_sheet_element() {
+    while (x_.depth() >= 2)
+        if (x_.next() == XmlScanner::Token::Eof) throw XmlError("the part ends inside an element");
+}
+
+bool SheetScanner::read_sheet_data() {
+    using Tok = XmlScanner::Token;
+    const std::size_t depth = x_.depth();
+    for (;;) {
+        const Tok tok = x_.next();
+        if (tok == Tok::End && x_.depth() < depth) return true;
+        if (tok != Tok::Start) continue;
+        // A row can stop the scan, so this loop is not for_each_inner_start's.
+        if (x_.name() != "row") x_.skip_element();
+        else if (!read_row()) return false;
+    }
+}
+
+std::size_t SheetScanner::row_number_attribute() {
+    std::string_view raw;
+    if (!x_.attr("r", raw) || trim_xml_blank(raw).empty()) return 0;
+    std::size_t r = 0;
+    if (!parse_index(raw, r) || r == 0 || r > kMaxRows)
+        throw XmlError("a row number out of range '" + std::string(raw.substr(0, 32)) + "'");
+    if (r <= last_row_) throw XmlError("rows are not in ascending order");
+    return r;
+}
+
+bool SheetScanner::read_row() {
+    row_ = row_number_attribute();
+    next_col_ = 0;
+    handler_.row_start(row_ ? row_ : last_row_ + 1, x_);
+    if (!options_.cells) {
+        x_.skip_element();
+    } else {
+        for_each_inner_start(x_, [&] {
+            if (x_.name() == "c") read_cell();
+            else x_.skip_element();
+        });
+    }
+    if (row_ == 0) {
+        if (last_row_ >= kMaxRows) throw XmlError("more than 1048576 rows");
+        row_ = last_row_ + 1;
+        flush_pending();
+    }
+    last_row_ = row_;
+    return handler_.row_end(row_);
+}
+
+void SheetScanner::row_number_from_cell(std::size_t row) {
+    if (row_ != 0 || row == 0) return;
+    if (row <= last_row_) throw XmlError("rows are not in ascending order");
+    row_ = row;
+    flush_pending();
+}
+
+void SheetScanner::read_cell() {
+    cell_.type = CellType::Number;
+    cell_.style = 0;
+    cell_.has_value = cell_.has_inline = false;
+    cell_.value.clear();
+    cell_.inline_text.clear();
+    cell_.formula_kind = FormulaKind::None;
+    cell_.formula.clear();
+    cell_.formula_range.clear();
+
+    // The first of each attribute counts, as a lookup by name would give.
+    std::string_view ref, style, type;
+    bool have_r = false, have_s = false, have_t = false;
+    for (const auto& a : x_.attrs()) {
+        if (a.name.size() != 1) continue;
+        switch (a.name[0]) {
+            case 'r': if (!have_r) ref = a.raw, have_r = true; break;
+            case 's': if (!have_s) style = a.raw, have_s = true; break;
+            case 't': if (!have_t) type = a.raw, have_t = true; break;
+            default: break;
+        }
+    }
+    ref = trim_xml_blank(ref);
+    std::size_t col = next_col_;
+    if (!ref.empty()) {
+        std::size_t row = 0;
+        if (!parse_ref_parts(ref, col, row))
+            throw XmlError("a malformed or out-of-range cell reference '" + std::string(ref.substr(0, 32)) + "'");
+        row_number_from_cell(row);
+    } else if (col >= kMaxCols) {
+        throw XmlError("a row with more than 16384 cells");
+    }
+    next_col_ = col + 1;
+    cell_.col = col;
+    std::size_t s = 0;
+    if (have_s && parse_index(style, s)) cell_.style = static_cast<std::uint32_t>(std::min<std::size_t>(s, UINT32_MAX));
+    if (have_t) cell_.type = cell_type(trim_xml_blank(type));
+
+    for_each_inner_start(x_, [&] {
+        const std::string_view name = x_.name();
+        if (name == "v") {
+            cell_.has_value = true;
+            cell_.value.clear();
+            x_.element_text(cell_.value);
+        } else if (name == "f" && options_.formulas) {
+            read_formula();
+        } else if (name == "is") {
+            read_inline_string();
+        } else {
+            x_.skip_element();
+        }
+    });
+    deliver();
+}
+
+void SheetScanner::read_formula() {
+    std::string_view raw;
+    cell_.formula_kind = formula_kind(x_.attr("t", raw) ? trim_xml_blank(raw) : std::string_view());
+    std::size_t si = 0;
+    const bool shared = cell_.formula_kind == FormulaKind::Shared && x_.attr("si", raw) && parse_xml_uint(raw, si);
+    cell_.formula_range.clear();
+    if (cell_.formula_kind == FormulaKind::Array && x_.attr("ref", raw)) XmlScanner::decode_attr(raw, cell_.formula_range);
+    cell_.formula.clear();
+    x_.element_text(cell_.formula);
+    const bool blank = trim_xml_blank(cell_.formula).empty();
+    // A data table's formula is no formula a cell can hold.
+    if (blank || cell_.formula_kind == FormulaKind::DataTable) cell_.formula.clear();
+    if (!shared) return;
+    const std::size_t row = row_ ? row_ : last_row_ + 1;
+    if (!blank) {
+        shared_[si] = SharedFormula{cell_.formula, row, cell_.col};
+    } else if (auto it = shared_.find(si); it != shared_.end()) {
+        const SharedFormula& f = it->second;
+        cell_.formula = shift_formula(f.text, static_cast<long long>(row) - static_cast<long long>(f.row),
+                                      static_cast<long long>(cell_.col) - static_cast<long long>(f.col));
+    }
+}
+
+void SheetScanner::read_inline_string() {
+    cell_.has_inline = true;
+    // Runs (<r>) and their properties are entered; phonetic runs are left out.
+    for_each_inner_start(x_, [&] {
+        if (x_.name() == "t") x_.element_text(cell_.inline_text);
+        else if (x_.name() == "rPh") x_.skip_element();
+    });
+}
+
+void SheetScanner::deliver() {
+    if (row_ == 0) {
+        pending_.push_back(cell_);
+        return;
+    }
+    cell_.row = row_;
+    handler_.cell(cell_);
+}
+
+void SheetScanner::flush_pending() {
+    for (auto& c : pending_) {
+        c.row = row_;
+        handler_.cell(c);
+    }
+    pending_.clear();
+}
+
+}  // namespace
+
+void scan_sheet(ByteSource& src, std::vector<char>& buffer, const ScanOptions& options, SheetHandler& handler) {
+    SheetScanner(src, buffer, options, handler).read_worksheet();
+}
+
+// ---------------------------------------------------------------------------
+// ISO 8601 values
+
+bool parse_iso_value(std::string_view text, IsoValue& out) {
+    std::string_view s = trim_xml_blank(text);
+    IsoValue v;
+    std::string_view time = s;
+    if (s.size() >= 10 && s[4] == '-') {
+        v.has_date = true;
+        if (s.size() == 10) {
+            if (!parse_xml_iso_date(s, v.date)) return false;
+            out = v;
+            return true;
+        }
+        if (s[10] != 'T' && s[10] != ' ') return false;
+        time = s.substr(11);
+    }
+    // hh:mm[:ss[.fff]], then an optional zone (Z, +hh:mm, -hh:mm), dropped.
+    auto two = [&](std::size_t at, int& value) {
+        if (at + 2 > time.size() || !is_digit(time[at]) || !is_digit(time[at + 1])) return false;
+        value = (time[at] - '0') * 10 + (time[at + 1] - '0');
+        return true;
     };
+    int h = 0, m = 0, sec = 0;
+    if (!two(0, h) || time.size() < 5 || time[2] != ':' || !two(3, m)) return false;
+    std::size_t i = 5;
+    if (i < time.size() && time[i] == ':') {
+        if (!two(i + 1, sec)) return false;
+        i += 3;
+    }
+    std::size_t frac_begin = i, frac_end = i;
+    if (i < time.size() && (time[i] == '.' || time[i] == ',')) {
+        frac_begin = ++i;
+        while (i < time.size() && is_digit(time[i])) ++i;
+        frac_end = i;
+        if (frac_end == frac_begin) return false;
+    }
+    std::string_view zone = time.substr(i);
+    if (!(zone.empty() || zone == "Z" ||
+          ((zone[0] == '+' || zone[0] == '-') && (zone.size() == 3 || (zone.size() == 6 && zone[3] == ':')))))
+        return false;
+    if (h > 23 || m > 59 || sec > 59) return false;
+    double fraction = 0;
+    if (frac_end > frac_begin) {
+        std::string digits = "0." + std::string(time.substr(frac_begin, std::min<std::size_t>(frac_end - frac_begin, 9)));
+        std::from_chars(digits.data(), digits.data() + digits.size(), fraction);
+    }
+    if (v.has_date) {
+        DateTime d;
+        if (!parse_xml_iso_date(s.substr(0, 10), d)) return false;
+        d.hour = h;
+        d.minute = m;
+        d.second = sec;
+        v.date = d;
+    } else {
+        v.date = DateTime{1899, 12, 31, h, m, sec};
+        // The time as written, trailing zeros of the fraction dropped.
+        std::string_view digits = time.substr(frac_begin, frac_end - frac_begin);
+        while (!digits.empty() && digits.back() == '0') digits.remove_suffix(1);
+        char hms[9];
+        std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", h, m, sec);
+        v.time_text = hms;
+        if (!digits.empty()) (v.time_text += '.') += digits;
+    }
+    v.day_fraction = (h * 3600.0 + m * 60.0 + sec + fraction) / 86400.0;
+    out = std::move(v);
+    return true;
+}
 
-    // The value of the cell just closed; a missing cell when it holds none.
-    auto cell_value = [&]() -> Cell {
-        std::size_t cur_row = row_no ? row_no : last_row + 1;
-        if (mode == CellMode::Formula && f_shared && !fbuf.empty()) {
-            shared_masters[f_si] = SharedMaster{fbuf, cur_row, col};
-        }
-        if (mode == CellMode::Formula && !fbuf.empty()) return Cell("=" + fbuf);
-        if (mode == CellMode::Formula && f_shared) {
-            auto it = shared_masters.find(f_si);
-            if (it != shared_masters.end()) {
-                const SharedMaster& master = it->second;
-                return Cell("=" + shift_formula(master.text,
-                                                static_cast<long long>(cur_row) - static_cast<long long>(master.row),
-                                                static_cast<long long>(col) - static_cast<long long>(master.col)));
-            }
-        }
-        switch (vt) {
-            case ValueType::Error:
+// ---------------------------------------------------------------------------
+// Rows of values
+
+namespace {
+
+// Turns stored cells into values by the reading mode and gives them to a RowSink.
+class ValueHandler : public SheetHandler {
+public:
+    ValueHandler(const SheetReadContext& ctx, RowSink& sink) : ctx_(ctx), sink_(sink) {}
+
+    void cell(RawCell& c) override {
+        Cell value = value_of(c);
+        if (value.missing()) return;
+        row_has_value_ = true;
+        sink_.cell(c.row, c.col, std::move(value));
+    }
+
+    bool row_end(std::size_t row) override {
+        if (!row_has_value_) return true;
+        row_has_value_ = false;
+        return sink_.end_row(row);
+    }
+
+private:
+    [[noreturn]] static void damaged(const RawCell& c, const std::string& what) {
+        throw XmlError("cell " + cell_label(c.row, c.col) + " " + what);
+    }
+
+    Cell value_of(RawCell& c) const {
+        if (ctx_.mode == CellMode::Formula && !c.formula.empty()) return Cell("=" + c.formula);
+        switch (c.type) {
+            case CellType::Error: return Cell();
+            case CellType::SharedString: return shared_string(c);
+            case CellType::FormulaString:
+                if (!c.has_value) return Cell();
+                unescape_stored_string(c.value);
+                return Cell(std::move(c.value));
+            case CellType::InlineString:
+                if (c.has_inline) {
+                    unescape_stored_string(c.inline_text);
+                    return Cell(std::move(c.inline_text));
+                }
+                if (c.has_value) return Cell(std::move(c.value));
                 return Cell();
-            case ValueType::Shared: {
-                if (!have_v) return Cell();
-                std::size_t idx = 0;
-                if (!parse_digits(vbuf, idx)) {
-                    if (trim_xml_blank(vbuf).empty()) return Cell();
-                    if (!parse_xml_uint(vbuf, idx)) idx = ~std::size_t{0};
-                }
-                if (!ctx.strings || idx >= ctx.strings->size())
-                    throw XmlError("cell " + cell_label(row_no, col) + " points to shared string '" +
-                                   vbuf.substr(0, 32) + "', which does not exist");
-                return Cell(std::string(ctx.strings->at(idx)));
-            }
-            case ValueType::Str:
-                if (!have_v) return Cell();
-                unescape_stored_string(vbuf);
-                return Cell(std::move(vbuf));
-            case ValueType::Inline:
-                if (have_is) {
-                    unescape_stored_string(isbuf);
-                    return Cell(std::move(isbuf));
-                }
-                if (have_v) return Cell(std::move(vbuf));
-                return Cell();
-            case ValueType::Bool: {
-                if (!have_v) return Cell();
-                auto v = trim_xml_blank(vbuf);
-                bool b;
-                if (v == "1" || v == "true") b = true;
-                else if (v == "0" || v == "false") b = false;
-                else throw XmlError("cell " + cell_label(row_no, col) + " holds no logical value");
-                return mode == CellMode::Text ? Cell(b ? "True" : "False") : Cell::boolean(b);
-            }
-            case ValueType::IsoDate: {
-                if (!have_v || trim_xml_blank(vbuf).empty()) return Cell();
-                DateTime d;
-                if (!parse_xml_iso_date(vbuf, d)) throw XmlError("cell " + cell_label(row_no, col) + " holds no date");
-                return mode == CellMode::Text ? Cell(d.iso()) : Cell(d);
-            }
-            case ValueType::Number: {
-                if (!have_v) return Cell();
-                const bool is_date = ctx.styles && ctx.styles->is_date(static_cast<std::uint32_t>(style));
-                double d;
-                switch (plain_number(vbuf)) {
-                    case PlainNumber::Integer:
-                        if (mode == CellMode::Text && !is_date) return Cell(std::move(vbuf));
-                        d = integer_value(vbuf);
-                        break;
-                    case PlainNumber::Decimal:
-                        if (mode == CellMode::Text && !is_date) return Cell(std::move(vbuf));
-                        [[fallthrough]];
-                    case PlainNumber::No:
-                        if (trim_xml_blank(vbuf).empty()) return Cell();
-                        if (!parse_xml_double(vbuf, d))
-                            throw XmlError("cell " + cell_label(row_no, col) + " holds no number");
-                        break;
-                }
-                if (is_date) {
-                    if (auto dt = DateTime::from_excel_serial(d, ctx.date1904))
-                        return mode == CellMode::Text ? Cell(dt->iso()) : Cell(*dt);
-                }
-                return mode == CellMode::Text ? Cell(number_to_text(d)) : Cell(d);
-            }
+            case CellType::Boolean: return logical(c);
+            case CellType::IsoDate: return iso_value(c);
+            case CellType::Number: return number(c);
         }
         return Cell();
-    };
-
-    auto finish_cell = [&]() {
-        Cell value = cell_value();
-        if (value.missing()) return;
-        row_has_value = true;
-        if (row_no) sink.cell(row_no, col, std::move(value));
-        else pending.emplace_back(col, std::move(value));
-    };
-
-    for (;;) {
-        Tok tok = x.next();
-        if (tok == Tok::Eof) return;
-        if (tok == Tok::Start) {
-            std::string_view name = x.name();
-            if (in_cell) {
-                if (name == "v") {
-                    in_v = 1;
-                    have_v = true;
-                    vbuf.clear();
-                } else if (name == "f") {
-                    in_f = 1;
-                    fbuf.clear();
-                    std::string_view raw;
-                    f_shared = x.attr("t", raw) && raw == "shared" && x.attr("si", raw) && parse_xml_uint(raw, f_si);
-                } else if (name == "is") {
-                    have_is = true;
-                } else if (name == "rPh") {
-                    ++in_rph;
-                } else if (name == "t" && have_is && !in_rph) {
-                    in_t = 1;
-                }
-                continue;
-            }
-            const std::size_t depth = x.depth();
-            if (in_row) {
-                if (name != "c" || depth != 4) {
-                    x.skip_element();
-                    continue;
-                }
-                in_cell = true;
-                vt = ValueType::Number;
-                style = 0;
-                have_v = have_is = false;
-                f_shared = false;
-                vbuf.clear();
-                fbuf.clear();
-                isbuf.clear();
-                in_rph = 0;
-                // The first of each attribute counts, as a lookup by name would give.
-                std::string_view ref, s_raw, t_raw;
-                bool have_r = false, have_s = false, have_t = false;
-                for (const auto& a : x.attrs()) {
-                    if (a.name.size() != 1) continue;
-                    switch (a.name[0]) {
-                        case 'r':
-                            if (!have_r) ref = a.raw, have_r = true;
-                            break;
-                        case 's':
-                            if (!have_s) s_raw = a.raw, have_s = true;
-                            break;
-                        case 't':
-                            if (!have_t) t_raw = a.raw, have_t = true;
-                            break;
-                        default:
-                            break;
-                    }
-                }
-                if (!ref.empty()) {
-                    std::size_t r = 0;
-                    if (!parse_ref_parts(ref, col, r))
-                        throw XmlError("a malformed or out-of-range cell reference '" +
-                                       std::string(ref.substr(0, 32)) + "'");
-                    if (row_no == 0 && r != 0) {
-                        if (r <= last_row) throw XmlError("rows are not in ascending order");
-                        row_no = r;
-                        flush_pending();
-                    }
-                } else {
-                    col = next_col;
-                    if (col >= kMaxCols) throw XmlError("a row with more than 16384 cells");
-                }
-                next_col = col + 1;
-                if (have_s && !parse_digits(s_raw, style) && !parse_xml_uint(s_raw, style)) style = 0;
-                if (have_t) {
-                    if (t_raw == "s") vt = ValueType::Shared;
-                    else if (t_raw == "str") vt = ValueType::Str;
-                    else if (t_raw == "inlineStr") vt = ValueType::Inline;
-                    else if (t_raw == "b") vt = ValueType::Bool;
-                    else if (t_raw == "e") vt = ValueType::Error;
-                    else if (t_raw == "d") vt = ValueType::IsoDate;
-                    else vt = ValueType::Number;
-                }
-                if (x.self_closing()) {
-                    x.skip_element();
-                    in_cell = false;
-                }
-                continue;
-            }
-            if (!in_data) {
-                if (depth == 2 && name == "sheetData") in_data = true;
-                else if (depth == 2) x.skip_element();
-                continue;
-            }
-            if (depth == 3 && name == "row") {
-                in_row = true;
-                row_has_value = false;
-                next_col = 0;
-                row_no = 0;
-                std::string_view raw;
-                if (x.attr("r", raw) && !raw.empty()) {
-                    if ((!parse_digits(raw, row_no) && !parse_xml_uint(raw, row_no)) || row_no == 0 || row_no > kMaxRows)
-                        throw XmlError("a row number out of range '" + std::string(raw.substr(0, 32)) + "'");
-                    if (row_no <= last_row) throw XmlError("rows are not in ascending order");
-                }
-                if (x.self_closing()) {
-                    // An empty (perhaps styled) row: nothing to give.
-                    x.skip_element();
-                    in_row = false;
-                    last_row = row_no ? row_no : last_row + 1;
-                }
-                continue;
-            }
-            x.skip_element();
-            continue;
-        }
-        if (tok == Tok::Text) {
-            if (!in_cell) continue;
-            if (in_v) x.append_text(vbuf);
-            else if (in_f) x.append_text(fbuf);
-            else if (in_t) x.append_text(isbuf);
-            continue;
-        }
-        // End.
-        if (!in_data) continue;
-        std::size_t depth = x.depth();
-        if (in_cell) {
-            if (depth == 3) {
-                in_cell = false;
-                finish_cell();
-            } else {
-                std::string_view name = x.name();
-                if (name == "v") in_v = 0;
-                else if (name == "f") in_f = 0;
-                else if (name == "t") in_t = 0;
-                else if (name == "rPh" && in_rph) --in_rph;
-            }
-            continue;
-        }
-        if (in_row && depth == 2) {
-            in_row = false;
-            if (row_no == 0) {
-                row_no = last_row + 1;
-                if (row_no > kMaxRows) throw XmlError("more than 1048576 rows");
-                flush_pending();
-            }
-            last_row = row_no;
-            if (!row_has_value) continue;
-            if (!sink.end_row(row_no)) return;
-            continue;
-        }
-        if (depth == 1) return;  // </sheetData>: the rest of the sheet holds no cells
     }
+
+    Cell shared_string(const RawCell& c) const {
+        if (!c.has_value) return Cell();
+        std::size_t idx = 0;
+        if (!parse_digits(c.value, idx)) {
+            if (trim_xml_blank(c.value).empty()) return Cell();
+            if (!parse_xml_uint(c.value, idx)) idx = ~std::size_t{0};
+        }
+        if (!ctx_.strings || idx >= ctx_.strings->size())
+            damaged(c, "points to shared string '" + c.value.substr(0, 32) + "', which does not exist");
+        return Cell(std::string(ctx_.strings->at(idx)));
+    }
+
+    Cell logical(const RawCell& c) const {
+        if (!c.has_value) return Cell();
+        const std::string_view v = trim_xml_blank(c.value);
+        bool b;
+        if (v == "1" || v == "true") b = true;
+        else if (v == "0" || v == "false") b = false;
+        else damaged(c, "holds no logical value");
+        return ctx_.mode == CellMode::Text ? Cell(b ? "True" : "False") : Cell::boolean(b);
+    }
+
+    Cell iso_value(const RawCell& c) const {
+        if (!c.has_value || trim_xml_blank(c.value).empty()) return Cell();
+        IsoValue v;
+        if (!parse_iso_value(c.value, v)) damaged(c, "holds no date");
+        if (!v.has_date) return ctx_.mode == CellMode::Text ? Cell(v.time_text) : Cell(v.day_fraction);
+        return ctx_.mode == CellMode::Text ? Cell(v.date.iso()) : Cell(v.date);
+    }
+
+    Cell number(RawCell& c) const {
+        if (!c.has_value) return Cell();
+        const bool is_date = ctx_.styles && ctx_.styles->is_date(c.style);
+        const bool as_text = ctx_.mode == CellMode::Text && !is_date;
+        double d;
+        switch (plain_number(c.value)) {
+            case PlainNumber::Integer:
+                if (as_text) return Cell(std::move(c.value));
+                d = integer_value(c.value);
+                break;
+            case PlainNumber::Decimal:
+                if (as_text) return Cell(std::move(c.value));
+                [[fallthrough]];
+            case PlainNumber::No:
+                if (trim_xml_blank(c.value).empty()) return Cell();
+                if (!parse_xml_double(c.value, d)) damaged(c, "holds no number");
+                break;
+        }
+        if (is_date) {
+            if (auto dt = DateTime::from_excel_serial(d, ctx_.date1904))
+                return ctx_.mode == CellMode::Text ? Cell(dt->iso()) : Cell(*dt);
+        }
+        return ctx_.mode == CellMode::Text ? Cell(number_to_text(d)) : Cell(d);
+    }
+
+    const SheetReadContext& ctx_;
+    RowSink& sink_;
+    bool row_has_value_ = false;
+};
+
+}  // namespace
+
+void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetReadContext& ctx, RowSink& sink) {
+    ValueHandler handler(ctx, sink);
+    ScanOptions options;
+    options.formulas = ctx.mode == CellMode::Formula;
+    scan_sheet(src, buffer, options, handler);
 }
 
 void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetReadContext& ctx,
@@ -510,6 +638,9 @@ void stream_sheet_rows(ByteSource& src, std::vector<char>& buffer, const SheetRe
     stream_sheet_rows(src, buffer, ctx, rows);
 }
 
+// ---------------------------------------------------------------------------
+// Layout settings
+
 unsigned attr_outline_level(const XmlScanner& x) {
     std::string_view raw;
     std::size_t v = 0;
@@ -517,62 +648,83 @@ unsigned attr_outline_level(const XmlScanner& x) {
     return 0;
 }
 
-SheetInfo stream_sheet_info(ByteSource& src, std::vector<char>& buffer) {
-    using Tok = XmlScanner::Token;
-    XmlScanner x(src, buffer);
+namespace {
+
+class InfoHandler : public SheetHandler {
+public:
     SheetInfo info;
-    std::size_t last_row = 0;
-    bool pane_seen = false;
-    for (;;) {
-        Tok tok = x.next();
-        if (tok == Tok::Eof) break;
-        if (tok != Tok::Start) continue;
-        std::string_view name = x.name();
-        std::size_t depth = x.depth();
-        std::string_view raw;
-        if (depth == 4 && name == "pane" && !pane_seen) {
-            // The first sheet view's pane.
-            pane_seen = true;
-            if (x.attr("state", raw) && (raw == "frozen" || raw == "frozenSplit")) {
-                auto xs = attr_number(x, "xSplit").value_or(0), ys = attr_number(x, "ySplit").value_or(0);
-                if (xs >= 0 && ys >= 0 && xs < kMaxCols && ys < kMaxRows && (xs > 0 || ys > 0))
-                    info.frozen = CellRef{static_cast<std::size_t>(ys), static_cast<std::size_t>(xs)};
-            }
-        } else if (depth == 2 && name == "sheetFormatPr") {
+
+    void row_start(std::size_t row, const XmlScanner& x) override {
+        RowInfo ri;
+        ri.row = row - 1;
+        if (attr_flag(x, "customHeight")) ri.height = attr_number(x, "ht");
+        ri.hidden = attr_flag(x, "hidden");
+        ri.outline_level = attr_outline_level(x);
+        if (ri.height || ri.hidden || ri.outline_level) info.rows.push_back(ri);
+    }
+    void cell(RawCell&) override {}
+
+    void sheet_element(std::string_view name, XmlScanner& x) override {
+        if (name == "sheetFormatPr") {
             info.default_row_height = attr_number(x, "defaultRowHeight");
             info.default_column_width = attr_number(x, "defaultColWidth");
-        } else if (depth == 3 && name == "col") {
-            std::size_t lo = 0, hi = 0;
-            if (!x.attr("min", raw) || !parse_xml_uint(raw, lo) || !x.attr("max", raw) || !parse_xml_uint(raw, hi) || lo == 0 ||
-                hi < lo)
-                continue;
-            hi = std::min(hi, kMaxCols);
-            if (lo > hi) continue;
-            ColumnInfo c;
-            c.first = lo - 1;
-            c.last = hi - 1;
-            c.width = attr_number(x, "width");
-            c.hidden = attr_flag(x, "hidden");
-            c.outline_level = attr_outline_level(x);
-            info.columns.push_back(c);
-        } else if (depth == 3 && name == "row") {
-            std::size_t r = 0;
-            if (!x.attr("r", raw) || !parse_xml_uint(raw, r)) r = last_row + 1;
-            if (r == 0 || r > kMaxRows) throw XmlError("a row number out of range");
-            last_row = r;
-            RowInfo ri;
-            ri.row = r - 1;
-            if (attr_flag(x, "customHeight")) ri.height = attr_number(x, "ht");
-            ri.hidden = attr_flag(x, "hidden");
-            ri.outline_level = attr_outline_level(x);
-            if (ri.height || ri.hidden || ri.outline_level) info.rows.push_back(ri);
-            x.skip_element();
-        } else if (depth == 3 && name == "mergeCell") {
-            if (x.attr("ref", raw))
-                if (auto range = parse_range(raw)) info.merged.push_back(*range);
+        } else {
+            for_each_inner_start(x, [&] {
+                const std::string_view child = x.name();
+                if (name == "cols" && child == "col") read_col(x);
+                else if (name == "mergeCells" && child == "mergeCell") read_merge(x);
+                else if (name == "sheetViews" && child == "pane" && x.depth() == 4) read_pane(x);
+            });
         }
     }
-    return info;
+
+private:
+    bool pane_seen_ = false;
+
+    void read_col(const XmlScanner& x) {
+        std::string_view raw;
+        std::size_t lo = 0, hi = 0;
+        if (!x.attr("min", raw) || !parse_xml_uint(raw, lo) || !x.attr("max", raw) || !parse_xml_uint(raw, hi) ||
+            lo == 0 || hi < lo)
+            return;
+        hi = std::min(hi, kMaxCols);
+        if (lo > hi) return;
+        ColumnInfo c;
+        c.first = lo - 1;
+        c.last = hi - 1;
+        c.width = attr_number(x, "width");
+        c.hidden = attr_flag(x, "hidden");
+        c.outline_level = attr_outline_level(x);
+        info.columns.push_back(c);
+    }
+
+    void read_merge(const XmlScanner& x) {
+        std::string_view raw;
+        if (x.attr("ref", raw))
+            if (auto range = parse_range(raw)) info.merged.push_back(*range);
+    }
+
+    // The first sheet view's pane.
+    void read_pane(const XmlScanner& x) {
+        if (pane_seen_) return;
+        pane_seen_ = true;
+        std::string_view raw;
+        if (!x.attr("state", raw) || (raw != "frozen" && raw != "frozenSplit")) return;
+        auto xs = attr_number(x, "xSplit").value_or(0), ys = attr_number(x, "ySplit").value_or(0);
+        if (xs >= 0 && ys >= 0 && xs < kMaxCols && ys < kMaxRows && (xs > 0 || ys > 0))
+            info.frozen = CellRef{static_cast<std::size_t>(ys), static_cast<std::size_t>(xs)};
+    }
+};
+
+}  // namespace
+
+SheetInfo stream_sheet_info(ByteSource& src, std::vector<char>& buffer) {
+    InfoHandler handler;
+    ScanOptions options;
+    options.cells = false;
+    options.whole_sheet = true;
+    scan_sheet(src, buffer, options, handler);
+    return std::move(handler.info);
 }
 
 }  // namespace veltara::xlsx

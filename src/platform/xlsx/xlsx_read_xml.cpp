@@ -11,7 +11,9 @@ namespace veltara::xlsx {
 
 namespace {
 
+// Bytes read at a time: up to kChunk, less for small parts.
 constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kMinChunk = 4 * 1024;
 
 // Character classes, looked up per byte on the hot path.
 struct CharTable {
@@ -227,8 +229,9 @@ void decode_xml_text(std::string_view raw, std::string& out, bool cdata) {
     }
 }
 
-XmlScanner::XmlScanner(ByteSource& src, std::vector<char>& buffer) : src_(src), buf_(buffer) {
-    if (buf_.size() < 2 * kChunk) buf_.resize(2 * kChunk);
+XmlScanner::XmlScanner(ByteSource& src, std::vector<char>& buffer)
+    : src_(src), buf_(buffer), chunk_(std::clamp(src.size_hint() + 1, kMinChunk, kChunk)) {
+    if (buf_.size() < 2 * chunk_) buf_.resize(2 * chunk_);
     attrs_.reserve(16);
     stack_.reserve(16);
     stack_names_.reserve(256);
@@ -243,9 +246,11 @@ bool XmlScanner::fill(std::size_t keep_from) {
         end_ -= keep_from;
         pos_ -= keep_from;
     }
-    if (buf_.size() - end_ < kChunk) {
+    if (buf_.size() - end_ < chunk_) {
         if (end_ > kMaxToken) throw XmlError("an XML token larger than 64 MiB");
-        buf_.resize(std::max(buf_.size() * 2, end_ + kChunk));
+        // The hint was low: read in full chunks from now on.
+        chunk_ = kChunk;
+        buf_.resize(std::max(buf_.size() * 2, end_ + chunk_));
     }
     std::size_t got = src_.read(buf_.data() + end_, buf_.size() - end_);
     if (got == 0) {
@@ -296,6 +301,32 @@ void XmlScanner::skip_element() {
     std::size_t target = depth_ - 1;
     while (depth_ > target) {
         if (next() == Token::Eof) throw XmlError("the part ends inside an element");
+    }
+}
+
+void XmlScanner::element_text(std::string& out) {
+    const std::size_t outer = depth_ - 1;
+    if (!pending_end_ && pos_ < end_) {
+        // Text, then the element's own end tag, both already in the buffer.
+        const char* b = buf_.data();
+        const void* lt = std::memchr(b + pos_, '<', end_ - pos_);
+        const std::size_t stop = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - b) : end_;
+        if (stop + 1 < end_ && b[stop + 1] == '/') {
+            decode_xml_text(std::string_view(b + pos_, stop - pos_), out);
+            pos_ = stop;
+            std::size_t after = 0;
+            if (parse_end(after)) {
+                pos_ = after;
+                return;
+            }
+        }
+    }
+    for (;;) {
+        Token t = next();
+        if (t == Token::Eof) throw XmlError("the part ends inside an element");
+        if (t == Token::End && depth_ == outer) return;
+        if (t == Token::Text) append_text(out);
+        else if (t == Token::Start) skip_element();
     }
 }
 

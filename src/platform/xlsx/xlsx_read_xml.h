@@ -35,12 +35,16 @@ public:
     virtual ~ByteSource() = default;
     // Up to n bytes, 0 at the end.
     virtual std::size_t read(char* buf, std::size_t n) = 0;
+    // How many bytes the source likely holds (0 when unknown): a hint for
+    // the size of the read buffer, never trusted.
+    virtual std::size_t size_hint() const { return 0; }
 };
 
 class StringSource : public ByteSource {
 public:
     explicit StringSource(std::string_view s) : s_(s) {}
     std::size_t read(char* buf, std::size_t n) override;
+    std::size_t size_hint() const override { return s_.size(); }
 
 private:
     std::string_view s_;
@@ -78,6 +82,10 @@ public:
 
     // Skips the rest of the element whose Start was just returned.
     void skip_element();
+    // Appends the text of the element whose Start was just returned (its
+    // child elements skipped) and takes its End. The common case, text
+    // straight followed by the end tag, is read without a token each.
+    void element_text(std::string& out);
     std::size_t depth() const { return depth_; }
 
     // Largest single token (a tag or a run of text) the scanner accepts.
@@ -86,6 +94,7 @@ public:
 private:
     ByteSource& src_;
     std::vector<char>& buf_;
+    std::size_t chunk_;  // bytes asked of the source at a time
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
@@ -116,6 +125,19 @@ private:
     bool parse_start(std::size_t p, std::size_t& next);
     bool parse_end(std::size_t& next);
 };
+
+// Calls fn() at each Start inside the element whose Start was just returned,
+// then takes that element's End. fn may read or skip the element it is
+// called at; the children of one it leaves are visited too.
+template <class Fn>
+void for_each_inner_start(XmlScanner& x, Fn&& fn) {
+    const std::size_t depth = x.depth();
+    for (;;) {
+        const XmlScanner::Token tok = x.next();
+        if (tok == XmlScanner::Token::End && x.depth() < depth) return;
+        if (tok == XmlScanner::Token::Start) fn();
+    }
+}
 
 // Appends the UTF-8 form of a code point (at most 0x10FFFF).
 void append_utf8(std::string& out, unsigned long cp);

@@ -27,12 +27,12 @@ constexpr std::size_t kEstimateAfterRows = 4096;
 // Reserves room for the rows the rest of the part will likely hold: the rows
 // so far scaled by the part's size over the bytes read so far. The sizes are
 // only a hint; they are bounded by what the entry may inflate to at all.
-void reserve_estimate(std::vector<Column>& cols, std::size_t rows, const ZipEntryStream& in) {
-    if (cols.empty() || in.inflated() == 0) return;
+void reserve_estimate(std::vector<Column>& cols, std::size_t rows, const EntrySource& in) {
+    if (cols.empty() || in.consumed() == 0) return;
     std::uint64_t total = std::min<std::uint64_t>(in.declared_size(), in.compressed_size() * kRatioLimit);
     total = std::min(total, kMaxEntryBytes);
-    if (total <= in.inflated()) return;
-    double estimate = static_cast<double>(rows) * static_cast<double>(total) / static_cast<double>(in.inflated()) * 1.02;
+    if (total <= in.consumed()) return;
+    double estimate = static_cast<double>(rows) * static_cast<double>(total) / static_cast<double>(in.consumed()) * 1.02;
     double cap = std::min<double>(1048576.0, static_cast<double>(kMaxTableCells / cols.size()));
     auto n = static_cast<std::size_t>(std::min(estimate, cap));
     try {
@@ -75,11 +75,12 @@ public:
         : header_row_(header_row), sheet_(sheet), label_(label) {}
 
     // The sheet part being read, whose sizes give the table's likely height.
-    void watch(const ZipEntryStream& in) { in_ = &in; }
+    void watch(const EntrySource& in) { in_ = &in; }
 
     [[noreturn]] void too_big() const {
         throw XlsxError("Лист «" + std::string(sheet_) + "» слишком велик для чтения: " + label_ +
-                        " (more than 50 million cells)");
+                            " (more than 50 million cells)",
+                        XlsxError::Kind::TableTooLarge);
     }
 
     void cell(std::size_t row, std::size_t col, Cell&& value) override {
@@ -124,7 +125,7 @@ private:
     std::size_t header_row_;
     std::string_view sheet_;
     const std::string& label_;
-    const ZipEntryStream* in_ = nullptr;
+    const EntrySource* in_ = nullptr;
     std::size_t max_rows_ = kMaxTableCells;
     bool estimated_ = false;
 };
@@ -141,7 +142,7 @@ void Reader::Impl::stream(std::string_view sheet, CellMode mode, Consumer& consu
     ctx.mode = mode;
     ZipEntryStream in = pkg.open_part(e.part);
     EntrySource src(in);
-    if constexpr (std::is_same_v<Consumer, TableSink>) consumer.watch(in);
+    if constexpr (std::is_same_v<Consumer, TableSink>) consumer.watch(src);
     try {
         stream_sheet_rows(src, pkg.buffer(), ctx, consumer);
     } catch (const XmlError& err) {
@@ -221,43 +222,5 @@ std::vector<std::string> name_header(const std::vector<Cell>& cells, std::size_t
     }
     return names;
 }
-
-std::optional<CellRef> parse_cell_ref(std::string_view a1) {
-    std::size_t col = 0, row = 0;
-    if (!parse_ref_parts(a1, col, row) || row == 0) return std::nullopt;
-    return CellRef{row - 1, col};
-}
-
-std::optional<Range> parse_range(std::string_view a1) {
-    auto colon = a1.find(':');
-    if (colon == std::string_view::npos) {
-        auto c = parse_cell_ref(a1);
-        if (!c) return std::nullopt;
-        return Range{*c, *c};
-    }
-    auto a = parse_cell_ref(a1.substr(0, colon));
-    auto b = parse_cell_ref(a1.substr(colon + 1));
-    if (!a || !b) return std::nullopt;
-    return Range{CellRef{std::min(a->row, b->row), std::min(a->col, b->col)},
-                 CellRef{std::max(a->row, b->row), std::max(a->col, b->col)}};
-}
-
-std::string column_letters(std::size_t col) {
-    std::string s;
-    std::size_t n = col + 1;
-    while (n > 0) {
-        s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
-        n = (n - 1) / 26;
-    }
-    return s;
-}
-
-std::optional<std::size_t> column_index(std::string_view letters) {
-    std::size_t col = 0, row = 0;
-    if (!parse_ref_parts(letters, col, row) || row != 0) return std::nullopt;
-    return col;
-}
-
-std::string cell_name(CellRef ref) { return column_letters(ref.col) + std::to_string(ref.row + 1); }
 
 }  // namespace veltara::xlsx

@@ -7,7 +7,9 @@
 // Limits (beyond them a file is damaged or hostile and gives XlsxError):
 // 2 GiB inflated per zip entry, and 1000:1 inflation past the first 8 MiB
 // (zip_archive.h); 1,048,576 rows and 16,384 columns per sheet; 64 MiB per
-// single XML token; 50 million cells per table read with read_table.
+// single XML token; 50 million cells per table read with read_table (its
+// XlsxError is of the kind TableTooLarge: the file is sound, the table too
+// big to hold).
 //
 // Strings keep Excel's meaning of the _xHHHH_ escapes ("_x000D_" is a
 // carriage return). In Formula mode a cell that shares the formula of another
@@ -19,76 +21,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/table.h"
+#include "platform/xlsx/xlsx_types.h"
 
 namespace veltara::xlsx {
-
-// The file is no readable workbook: not a zip, no workbook part, encrypted,
-// damaged XML, a part over the size limits, a missing sheet part.
-class XlsxError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// How cells are given:
-//  Text:    every cell as text by the rules of a sheet read as text (a date as
-//           "%Y-%m-%d %H:%M:%S", whole numbers without a decimal part, logicals as
-//           "True"/"False", formulas as their stored result, error values and
-//           empty cells as missing);
-//  Typed:   numbers, dates (by the cell's number format), logicals and text kept;
-//  Formula: like Typed, but a formula cell gives its formula text with a leading "=".
-enum class CellMode { Text, Typed, Formula };
-
-// A1-style addresses; rows and columns counted from 0 here.
-struct CellRef {
-    std::size_t row = 0;
-    std::size_t col = 0;
-    bool operator==(const CellRef&) const = default;
-};
-struct Range {
-    CellRef first;
-    CellRef last;
-};
-std::optional<CellRef> parse_cell_ref(std::string_view a1);   // "B12", "$B$12"
-std::optional<Range> parse_range(std::string_view a1);         // "A1:C3" or a single cell
-std::string column_letters(std::size_t col);                   // 0 -> "A", 26 -> "AA"
-std::optional<std::size_t> column_index(std::string_view letters);  // "A" -> 0
-std::string cell_name(CellRef ref);                            // {0,0} -> "A1"
-
-// One row as streamed: its 1-based row number and its cells by 0-based
-// column, trailing missing cells trimmed. The callback may move the cells out.
-struct RowView {
-    std::size_t number = 0;
-    std::vector<Cell>& cells;
-};
-
-// Layout settings of a sheet. Rows and columns counted from 0, like CellRef.
-struct ColumnInfo {
-    std::size_t first = 0;  // the settings cover columns first..last
-    std::size_t last = 0;
-    std::optional<double> width;  // in characters, as stored
-    bool hidden = false;
-    unsigned outline_level = 0;
-};
-struct RowInfo {
-    std::size_t row = 0;
-    std::optional<double> height;  // in points, when set for this row
-    bool hidden = false;
-    unsigned outline_level = 0;
-};
-struct SheetInfo {
-    std::vector<Range> merged;         // merged ranges in file order
-    std::vector<ColumnInfo> columns;   // as stored, in file order
-    std::vector<RowInfo> rows;         // only rows with a height, hidden or outlined
-    std::optional<CellRef> frozen;     // first unfrozen cell: rows above it and columns left of it stay in view
-    std::optional<double> default_row_height;
-    std::optional<double> default_column_width;
-};
 
 // One Reader serves one thread at a time (it reuses its read buffer).
 class Reader {

@@ -66,7 +66,7 @@ void SaveQueue::work() {
         } catch (...) {
             failed = std::current_exception();
         }
-        job.wb = Workbook(false);  // free the cells before taking the lock
+        job.wb = Workbook();  // free the cells before taking the lock
         {
             std::lock_guard lock(mutex_);
             if (failed && !failure_) failure_ = failed;

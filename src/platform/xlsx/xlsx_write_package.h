@@ -23,15 +23,28 @@ std::string in_quotes(std::string_view s);
 std::string save_failure(const std::filesystem::path& file, std::string_view reason);
 // "row:column", both from 1, for messages.
 std::string cell_text(std::size_t row, std::size_t col);
-// Text as Excel can hold it in a cell: over 32767 characters it is cut to that
-// many (into `buffer`, which the result then points into).
-const char* excel_text(const std::string& text, std::string& buffer);
+// What had to be changed in the texts of one sheet to write them, for the log.
+struct TextFixes {
+    std::size_t cut = 0;       // over 32767 characters
+    std::size_t replaced = 0;  // bytes that were no UTF-8
+};
+// The text in valid UTF-8: itself when it is; else, where invalid text is
+// refused (refuse_invalid_utf8: the tests), std::logic_error; else its
+// faulty bytes replaced by U+FFFD (into `buffer`), counted in `fixes`.
+const std::string& utf8_text(const std::string& text, std::string& buffer, TextFixes& fixes);
+// Logs what was changed in the texts of a sheet.
+void log_text_fixes(const TextFixes& fixes, const std::filesystem::path& file, const std::string& sheet);
+// The length in bytes of the character at s[i] that XML cannot hold (a
+// control character other than tab and line feed, U+FFFE, U+FFFF), which is
+// written as its escape "_xHHHH_"; 0 for any other character.
+std::size_t escape_length(std::string_view s, std::size_t i);
+// Whether s[i..] begins "_xHHHH", which a reader takes for an escaped
+// character when an underscore follows: its underscore is escaped ("_x005F_").
+bool escape_at(std::string_view s, std::size_t i);
 // The serial number of a date Excel can show; it has none before 1900.
 std::optional<double> excel_serial(const DateTime& dt);
 // The SaveError for a sheet beyond Excel's rows or columns.
 void check_sheet_size(const Sheet& sheet, const std::filesystem::path& file);
-// The warning for text cells cut to Excel's limit.
-void log_truncated(const std::filesystem::path& file, const Sheet& sheet, std::size_t truncated);
 
 // Cores held by the saves running at once in this process: each save holds
 // one while it runs, and a save that could use more threads takes up to
@@ -51,12 +64,13 @@ private:
 
 // The most bytes escaping can make of one byte ("_x001F_").
 inline constexpr std::size_t kEscapeGrowth = 7;
-// Text as XML content (or, with `attribute`, an attribute value), as both
-// ways of writing cells store it: the markup characters and the carriage
-// return as entities; control characters other than tab and line feed,
-// which XML cannot hold, as _xHHHH_ (Excel's form), and a "_" that would
-// start such a sequence as _x005F_, so that every reader gets the text back
-// as it was. Room for kEscapeGrowth * s.size() bytes must be there.
+// Valid UTF-8 text as XML content (or, with `attribute`, an attribute
+// value), as both ways of writing cells store it: the markup characters and
+// the carriage return as entities; the characters XML cannot hold
+// (escape_length) as _xHHHH_ (Excel's form), and the underscore of a
+// "_xHHHH" of the text itself as _x005F_ (escape_at), so that every reader
+// gets the text back as it was. Room for kEscapeGrowth * s.size() bytes must
+// be there.
 char* put_escaped(char* p, std::string_view s, bool attribute = false);
 std::string escaped(std::string_view s, bool attribute = false);
 void append_escaped(std::string& out, std::string_view s);

@@ -55,7 +55,6 @@ char* put(char* p, std::string_view s) {
 char* put_uint(char* p, std::size_t v) { return std::to_chars(p, p + 24, v).ptr; }
 char* put_number(char* p, double d) { return std::to_chars(p, p + 32, d).ptr; }
 
-bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
 
@@ -64,7 +63,9 @@ char* put_escaped(char* p, std::string_view s, bool attribute) {
     std::size_t plain_from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto ch = static_cast<unsigned char>(s[i]);
-        if (ch >= 0x20 && ch != '&' && ch != '<' && ch != '>' && ch != '"' && ch != '_') continue;
+        // Every byte that needs a look: markup, control characters, "_", and
+        // the lead byte of U+FFFE and U+FFFF.
+        if (ch >= 0x20 && ch != '&' && ch != '<' && ch != '>' && ch != '"' && ch != '_' && ch != 0xEF) continue;
         std::string_view entity;
         switch (ch) {
             case '&': entity = "&amp;"; break;
@@ -73,25 +74,24 @@ char* put_escaped(char* p, std::string_view s, bool attribute) {
             // A raw carriage return would become a line feed in every XML reader.
             case '\r': entity = "&#13;"; break;
             case '"': if (attribute) entity = "&quot;"; break;
-            case '_':
-                if (i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' && hex_digit(s[i + 2]) &&
-                    hex_digit(s[i + 3]) && hex_digit(s[i + 4]) && hex_digit(s[i + 5]))
-                    entity = "_x005F_";
-                break;
+            case '_': if (escape_at(s, i)) entity = "_x005F_"; break;
             default: break;
         }
-        const bool control = ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r';
-        if (entity.empty() && !control) continue;
+        const std::size_t n = entity.empty() && ch != '\r' ? escape_length(s, i) : 0;
+        if (entity.empty() && n == 0) continue;
         p = put(p, s.substr(plain_from, i - plain_from));
         if (!entity.empty()) {
             p = put(p, entity);
-        } else {
+        } else if (n == 1) {
             p = put(p, "_x00");
             *p++ = kHex[ch >> 4];
             *p++ = kHex[ch & 0xF];
             *p++ = '_';
+        } else {
+            p = put(p, (static_cast<unsigned char>(s[i + 2]) & 1) ? "_xFFFF_" : "_xFFFE_");
         }
-        plain_from = i + 1;
+        plain_from = i + n + (n == 0 ? 1 : 0);
+        i += n > 0 ? n - 1 : 0;
     }
     return put(p, s.substr(plain_from));
 }
@@ -353,7 +353,7 @@ public:
         while (row_ < rows_ && out.size() - start < kChunk) write_row(row_++, out);
         if (row_ < rows_) return true;
         out.append("</sheetData></worksheet>");
-        log_truncated(file_, sheet_, truncated_);
+        log_text_fixes(fixes_, file_, sheet_.name());
         done_ = true;
         return true;
     }
@@ -369,7 +369,7 @@ private:
     std::size_t rows_;
     std::size_t row_ = 0;
     bool started_ = false, done_ = false;
-    std::size_t truncated_ = 0;
+    TextFixes fixes_;
     std::vector<std::string> letters_;
     std::vector<ColumnStrings> column_strings_;
     // The row source's data, when it has one, and the current row's start in it.
@@ -482,12 +482,16 @@ private:
         out.commit(put(p, "</v></c>"));
     }
 
-    void text_cell(const Sheet::CellRef& c, const std::string& text, ByteBuffer& out) {
-        if (text.empty()) return blank(c, c.style, out);
-        if (text.size() > kMaxTextChars && excel_text(text, cut_) != text.c_str()) {
-            ++truncated_;
-            return shared_text(c, c.style, strings_.add_owned(cut_), out);
+    void text_cell(const Sheet::CellRef& c, const std::string& given, ByteBuffer& out) {
+        if (given.empty()) return blank(c, c.style, out);
+        // Text that is no valid UTF-8 or longer than a cell holds is stored as mended.
+        const std::string& text = utf8_text(given, cut_, fixes_);
+        const bool too_long = text.size() > kMaxTextChars && text::utf8_length(text) > kMaxTextChars;
+        if (too_long) {
+            ++fixes_.cut;
+            return shared_text(c, c.style, strings_.add_owned(text.substr(0, text::utf8_prefix_bytes(text, kMaxTextChars))), out);
         }
+        if (&text != &given) return shared_text(c, c.style, strings_.add_owned(text), out);
         std::uint32_t* slot = origin_slot(c);
         std::optional<std::size_t> id;
         if (slot && *slot) id = *slot - 1;

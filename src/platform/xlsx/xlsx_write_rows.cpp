@@ -40,7 +40,7 @@ public:
     }
 
     bool done() const { return row_ >= sheet_.row_count(); }
-    std::size_t truncated() const { return truncated_; }
+    const detail::TextFixes& fixes() const { return fixes_; }
 
     // Appends rows to `out` until it holds about `bytes` or the rows end.
     void fill(std::string& out, std::size_t bytes) {
@@ -68,10 +68,11 @@ private:
         out += "</row>";
     }
 
-    void write_text(std::string& out, std::size_t col, std::string_view row, std::string_view text) {
+    void write_text(std::string& out, std::size_t col, std::string_view row, const std::string& given) {
+        std::string_view text = detail::utf8_text(given, valid_, fixes_);
         if (text.size() > kMaxTextChars && text::utf8_length(text) > kMaxTextChars) {
             text = text.substr(0, text::utf8_prefix_bytes(text, kMaxTextChars));
-            ++truncated_;
+            ++fixes_.cut;
         }
         ref(out, col, row);
         out += " t=\"inlineStr\"><is><t";
@@ -91,7 +92,10 @@ private:
             const double d = v.number();
             if (std::isnan(d)) return;
             // Excel holds no infinite numbers; the value stays readable as text.
-            if (std::isinf(d)) return write_text(out, col, row, d > 0 ? "inf" : "-inf");
+            if (std::isinf(d)) {
+                static const std::string kInf = "inf", kMinusInf = "-inf";
+                return write_text(out, col, row, d > 0 ? kInf : kMinusInf);
+            }
             char num[40];
             // 16 significant digits, as libxlsxwriter writes numbers.
             const auto n = std::to_chars(num, num + sizeof num, d, std::chars_format::general, 16);
@@ -106,7 +110,8 @@ private:
     std::size_t row_;
     std::vector<std::string> letters_;
     std::vector<Sheet::CellRef> cells_;
-    std::size_t truncated_ = 0;
+    detail::TextFixes fixes_;
+    std::string valid_;  // a text mended to valid UTF-8
 };
 
 // The whole sheet part, a piece at a time: the part libxlsxwriter wrote up
@@ -117,7 +122,7 @@ public:
     TailPart(std::string head, std::string rest, const Sheet& sheet, std::size_t first_row, const MessageSink* cancel)
         : head_(std::move(head)), rest_(std::move(rest)), rows_(sheet, first_row), cancel_(cancel) {}
 
-    std::size_t truncated() const { return rows_.truncated(); }
+    const detail::TextFixes& fixes() const { return rows_.fixes(); }
 
     // Appends the next piece; false once the part is done.
     bool produce(detail::ByteBuffer& out) {
@@ -268,7 +273,8 @@ std::size_t plain_tail_start(const Sheet& sheet, std::size_t min_cells) {
     return cells >= min_cells ? first : rows;
 }
 
-std::size_t add_tails(const std::filesystem::path& package, const std::vector<Tail>& tails, const MessageSink* cancel) {
+void add_tails(const std::filesystem::path& package, const std::vector<Tail>& tails, const std::filesystem::path& file,
+               const MessageSink* cancel) {
     ZipHandle main(package, 0);
     std::vector<std::string> names;
     std::vector<std::unique_ptr<TailPart>> sources;
@@ -328,9 +334,7 @@ std::size_t add_tails(const std::filesystem::path& package, const std::vector<Ta
         main.add(names[i], zip_source_zip(main.get(), parts.back().get(), 0, 0, 0, -1), 0);
     }
     main.close();
-    std::size_t truncated = 0;
-    for (const auto& s : sources) truncated += s->truncated();
-    return truncated;
+    for (std::size_t i = 0; i < tails.size(); ++i) detail::log_text_fixes(sources[i]->fixes(), file, tails[i].sheet->name());
 }
 
 }  // namespace veltara::xlsx::bulk

@@ -42,12 +42,14 @@ struct Tail {
 
 // Adds the tails to the package that libxlsxwriter saved at `package` (each
 // sheet written up to its tail), rewriting that file; the tails are written
-// in parallel, a sheet's rows in order on one thread. Returns the number of
-// text cells cut to Excel's 32767 characters. Throws RunCancelled when
-// `cancel` asks the run to stop (looked at between chunks of rows), else
+// in parallel, a sheet's rows in order on one thread. Texts are written by
+// the plain path's rules (mended to valid UTF-8, cut to Excel's 32767
+// characters, escaped); what was changed is logged under the name `file`.
+// Throws RunCancelled when `cancel` asks the run to stop (looked at between
+// chunks of rows), SaveError when a part cannot be written, else
 // std::runtime_error with the reason when the package cannot be read or
 // written.
-std::size_t add_tails(const std::filesystem::path& package, const std::vector<Tail>& tails,
-                      const MessageSink* cancel = nullptr);
+void add_tails(const std::filesystem::path& package, const std::vector<Tail>& tails, const std::filesystem::path& file,
+               const MessageSink* cancel = nullptr);
 
 }  // namespace veltara::xlsx::bulk

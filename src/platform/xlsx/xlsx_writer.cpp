@@ -1,6 +1,7 @@
 #include "platform/xlsx/xlsx_writer.h"
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "core/text.h"
 #include "platform/xlsx/xlsx_write_package.h"
 #include "platform/xlsx/xlsx_write_rows.h"
+#include "platform/xlsx/xlsx_library_messages.h"
 
 namespace veltara::xlsx {
 
@@ -26,6 +28,9 @@ using text::fold_case;
 using namespace detail;
 
 namespace detail {
+
+
+std::atomic<bool> g_refuse_invalid_utf8{false};
 
 std::string in_quotes(std::string_view s) { return "«" + std::string(s) + "»"; }
 
@@ -37,11 +42,6 @@ std::string cell_text(std::size_t row, std::size_t col) {
     return std::to_string(row + 1) + ":" + std::to_string(col + 1);
 }
 
-const char* excel_text(const std::string& text, std::string& buffer) {
-    if (text.size() <= kMaxTextChars || utf8_length(text) <= kMaxTextChars) return text.c_str();
-    buffer.assign(text, 0, utf8_prefix_bytes(text, kMaxTextChars));
-    return buffer.c_str();
-}
 
 std::optional<double> excel_serial(const DateTime& dt) {
     if (!dt.valid() || dt.year < 1900) return std::nullopt;
@@ -57,11 +57,6 @@ void check_sheet_size(const Sheet& sheet, const std::filesystem::path& file) {
                                                " больше столбцов, чем помещается в лист Excel (16 384)"));
 }
 
-void log_truncated(const std::filesystem::path& file, const Sheet& sheet, std::size_t truncated) {
-    if (truncated > 0)
-        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " + std::to_string(truncated) +
-                            " text cell(s) longer than 32767 characters were cut to that length");
-}
 
 namespace {
 std::atomic<std::size_t> g_busy_cores{0};
@@ -83,11 +78,34 @@ Cores::~Cores() { g_busy_cores.fetch_sub(taken_); }
 namespace {
 
 constexpr std::size_t kMaxSheetNameChars = 31;
+constexpr std::size_t kMaxUrlChars = 2079;  // Excel's limit for a link
+
+}  // namespace
+
+namespace detail {
+
+// The escape of a character XML cannot hold as it stands at s[i] (a control
+// character other than tab and line feed, U+FFFE, U+FFFF), with its length
+// in bytes; 0 when there is none.
+std::size_t escape_length(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20) return c == '\t' || c == '\n' ? 0 : 1;
+    if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
+        return 3;
+    return 0;
+}
+
+}  // namespace detail
+
+namespace {
 
 // Why a sheet name cannot be used, or "" when it can.
 std::string sheet_name_problem(std::string_view name) {
     if (name.empty()) return "имя листа не может быть пустым";
     if (utf8_length(name) > kMaxSheetNameChars) return "имя листа длиннее 31 символа";
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (escape_length(name, i)) return "имя листа содержит управляющий символ";
     if (name.find_first_of("[]:*?/\\") != std::string_view::npos)
         return "имя листа содержит недопустимый символ (один из [ ] : * ? / \\)";
     if (name.front() == '\'' || name.back() == '\'') return "имя листа не может начинаться или заканчиваться апострофом";
@@ -338,6 +356,8 @@ const std::vector<Sheet::Entry>& Sheet::row_entries(std::size_t row) const {
 // ---------------------------------------------------------------------------
 // Workbook
 
+void refuse_invalid_utf8(bool refuse) { g_refuse_invalid_utf8.store(refuse); }
+
 Workbook::Workbook(bool with_default_sheet) {
     if (with_default_sheet) add_sheet("Sheet");
 }
@@ -529,10 +549,133 @@ double lxw_width(double width) {
     return w;
 }
 
+}  // namespace
+
+namespace detail {
+
+// Whether s[i..] begins "_xHHHH", which a reader takes for an escaped
+// character when an underscore follows, be it the text's own or the first
+// of an escape written after it.
+bool escape_at(std::string_view s, std::size_t i) {
+    if (i + 6 > s.size() || s[i] != '_' || s[i + 1] != 'x') return false;
+    for (std::size_t k = i + 2; k < i + 6; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
+    return true;
+}
+
+// The text in valid UTF-8: unchanged when it is; else a programming error
+// where invalid text is refused, or its faulty bytes replaced.
+const std::string& utf8_text(const std::string& text, std::string& buffer, TextFixes& fixes) {
+    if (text::is_valid_utf8(text)) return text;
+    if (g_refuse_invalid_utf8.load(std::memory_order_relaxed))
+        throw std::logic_error("text that is not UTF-8 reached the workbook writer: \"" +
+                               text::replace_invalid_utf8(text.substr(0, 64)) + "\"");
+    ++fixes.replaced;
+    buffer = text::replace_invalid_utf8(text);
+    return buffer;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Text as a workbook holds it in a cell, a comment or a link's shown text,
+// as the C string libxlsxwriter takes (pointing into `text` or `buffer`):
+// valid UTF-8 (utf8_text), cut to 32767 characters, every character XML
+// cannot hold (NUL and the other control characters but tab and line feed,
+// U+FFFE, U+FFFF) written as its escape "_xHHHH_", and a "_xHHHH_" of the
+// text itself (or "_xHHHH" that an escape would complete) kept by escaping
+// its underscore ("_x005F_"), so that every reader gives the text back as it was.
+const char* excel_text(const std::string& text, std::string& buffer, TextFixes& fixes) {
+    auto needs_escape = [](std::string_view s) {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (escape_length(s, i) || escape_at(s, i)) return true;
+        return false;
+    };
+    std::string valid_buffer;
+    const std::string& valid = utf8_text(text, valid_buffer, fixes);
+    std::string_view s = valid;
+    const bool too_long = s.size() > kMaxTextChars && utf8_length(s) > kMaxTextChars;
+    if (too_long) {
+        s = s.substr(0, utf8_prefix_bytes(s, kMaxTextChars));
+        ++fixes.cut;
+    }
+    if (!needs_escape(s)) {
+        if (&valid == &text && !too_long) return text.c_str();
+        buffer.assign(s);
+        return buffer.c_str();
+    }
+    std::string out;
+    out.reserve(s.size() + 16);
+    char hex[8];
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (std::size_t n = escape_length(s, i)) {
+            const unsigned cp = n == 1 ? static_cast<unsigned char>(s[i]) : (s[i + 2] & 1 ? 0xFFFF : 0xFFFE);
+            std::snprintf(hex, sizeof hex, "_x%04X_", cp);
+            out += hex;
+            i += n - 1;
+        } else if (escape_at(s, i)) {
+            out += "_x005F_";
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    buffer = std::move(out);
+    return buffer.c_str();
+}
+
+// The texts of one sheet being written: their buffers and what was changed.
+struct SheetText {
+    TextFixes fixes;
+    std::string buffer;
+    bool without_result = false;  // a formula was written with kNoResult
+};
+
+// The saved result written for a formula that has none: no real result is
+// this smallest of all numbers; the finished file drops it (drop_no_results).
+constexpr double kNoResult = 4.9406564584124654e-324;
+constexpr std::string_view kNoResultValue = "<v>4.940656458412465E-324</v>";
+
+// Text that is no cell's (an author, a link, a tooltip) as valid UTF-8 (see
+// utf8_text) without the characters XML cannot hold, which are left out:
+// no reader would turn an escape there back into them.
+std::string plain_text(const std::string& text, TextFixes& fixes) {
+    std::string buffer;
+    std::string out = utf8_text(text, buffer, fixes);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < out.size();) {
+        if (std::size_t n = escape_length(out, i)) {
+            i += n;
+            continue;
+        }
+        out[kept++] = out[i++];
+    }
+    out.resize(kept);
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+// Logs what excel_text changed on a sheet.
+void log_text_fixes(const TextFixes& fixes, const std::filesystem::path& file, const std::string& sheet) {
+    if (fixes.cut > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet + ": " + std::to_string(fixes.cut) +
+                            " text(s) longer than 32767 characters were cut to that length");
+    if (fixes.replaced > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet + ": " + std::to_string(fixes.replaced) +
+                            " text(s) that were no valid UTF-8 had their faulty bytes replaced by U+FFFD");
+}
+
+}  // namespace detail
+
+namespace {
+
 // Everything of a sheet but its cells: columns, defaults, view, margins, and
 // (normal mode only) merged ranges and hyperlinks.
 void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& formats,
-                          const std::filesystem::path& file) {
+                          const std::filesystem::path& file, SheetText& text) {
     for (const auto& [col, width] : sheet.column_widths())
         worksheet_set_column(ws, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), lxw_width(width), nullptr);
 
@@ -606,7 +749,7 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
                             " merged range(s) Excel cannot hold were left out");
 
     std::size_t bad_links = 0;
-    std::string url, shown_buffer;
+    std::string url, tooltip;
     for (const auto& [at, link] : sheet.hyperlinks()) {
         const auto [r, c] = at;
         if (r >= kMaxRows || c >= kMaxCols) continue;
@@ -618,12 +761,19 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
         } else {
             continue;
         }
+        url = plain_text(url, text.fixes);
+        // Excel's limit: a longer link is left out (and libxlsxwriter would say so on stderr).
+        if (utf8_length(url) > kMaxUrlChars) {
+            ++bad_links;
+            continue;
+        }
         // The cell's own value and format are written over it with the cells.
         const Cell* v = sheet.get(r, c);
-        const char* shown = v && v->is_text() ? excel_text(v->text(), shown_buffer) : "";
+        const char* shown = v && v->is_text() ? excel_text(v->text(), text.buffer, text.fixes) : "";
+        tooltip = plain_text(link.tooltip, text.fixes);
         lxw_error err = worksheet_write_url_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), url.c_str(),
                                                 formats.get(sheet.style_at(r, c), false), shown,
-                                                link.tooltip.empty() ? nullptr : link.tooltip.c_str());
+                                                tooltip.empty() ? nullptr : tooltip.c_str());
         if (err != LXW_NO_ERROR) ++bad_links;
     }
     if (bad_links > 0)
@@ -632,9 +782,10 @@ void write_sheet_settings(lxw_worksheet* ws, const Sheet& sheet, FormatCache& fo
                             "out; their cells keep their values");
 }
 
-// A formula cell with the result saved with it, when there is one.
+// A formula cell with the result saved with it, when there is one. One
+// without a saved result gets kNoResult, which the finished file drops.
 lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t r, const Sheet::CellRef& e,
-                             const std::string& f, FormatCache& formats) {
+                             const std::string& f, FormatCache& formats, SheetText& text) {
     const Cell& v = *e.value;
     const auto row = static_cast<lxw_row_t>(r);
     const auto col = static_cast<lxw_col_t>(e.col);
@@ -643,66 +794,102 @@ lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t 
     if (v.is_number() && std::isfinite(v.number())) number = v.number();
     if (v.is_date()) number = excel_serial(v.date());
     if (v.is_bool()) number = v.boolean_value() ? 1.0 : 0.0;
+    // A formula holds no escapes: it is written as it stands.
+    const std::string formula_text = plain_text(f, text.fixes);
+    const char* formula = formula_text.c_str();
+    const bool result_text = !number && v.is_text();
+    if (!number && !result_text) {
+        number = kNoResult;
+        text.without_result = true;
+    }
 
     const auto& arrays = sheet.array_formulas();
     if (auto it = arrays.find({r, e.col}); it != arrays.end()) {
         const MergedRange& m = it->second;
         const auto lr = static_cast<lxw_row_t>(std::max(m.last_row, r));
         const auto lc = static_cast<lxw_col_t>(std::max(m.last_col, e.col));
-        if (number) return worksheet_write_array_formula_num(ws, row, col, lr, lc, f.c_str(), fmt, *number);
-        return worksheet_write_array_formula(ws, row, col, lr, lc, f.c_str(), fmt);
+        if (result_text) {
+            // An array formula keeps a number as its saved result only.
+            number = kNoResult;
+            text.without_result = true;
+        }
+        return worksheet_write_array_formula_num(ws, row, col, lr, lc, formula, fmt, *number);
     }
-    if (number) return worksheet_write_formula_num(ws, row, col, f.c_str(), fmt, *number);
-    if (v.is_text() && v.text().size() <= kMaxTextChars)
-        return worksheet_write_formula_str(ws, row, col, f.c_str(), fmt, v.text().c_str());
-    return worksheet_write_formula(ws, row, col, f.c_str(), fmt);
+    if (number) return worksheet_write_formula_num(ws, row, col, formula, fmt, *number);
+    return worksheet_write_formula_str(ws, row, col, formula, fmt, excel_text(v.text(), text.buffer, text.fixes));
 }
 
-// One value cell (no formula). `truncated` counts texts cut to Excel's limit.
-lxw_error write_value(lxw_worksheet* ws, std::size_t r, std::size_t c, const Cell& v, StyleId style,
-                      FormatCache& formats, std::string& buffer, std::size_t& truncated) {
+// A cell without a formula.
+lxw_error write_value_cell(lxw_worksheet* ws, std::size_t r, const Sheet::CellRef& e, FormatCache& formats,
+                           SheetText& text) {
     const auto row = static_cast<lxw_row_t>(r);
-    const auto col = static_cast<lxw_col_t>(c);
+    const auto col = static_cast<lxw_col_t>(e.col);
+    const Cell& v = *e.value;
     switch (v.kind()) {
         case Cell::Kind::Missing:
-            return worksheet_write_blank(ws, row, col, formats.get(style, false));
-        case Cell::Kind::Text: {
-            const char* p = excel_text(v.text(), buffer);
-            if (p != v.text().c_str()) ++truncated;
-            return worksheet_write_string(ws, row, col, p, formats.get(style, false));
-        }
+            return worksheet_write_blank(ws, row, col, formats.get(e.style, false));
+        case Cell::Kind::Text:
+            return worksheet_write_string(ws, row, col, excel_text(v.text(), text.buffer, text.fixes),
+                                          formats.get(e.style, false));
         case Cell::Kind::Number: {
-            double d = v.number();
-            if (std::isnan(d)) return worksheet_write_blank(ws, row, col, formats.get(style, false));
+            const double d = v.number();
+            if (std::isnan(d)) return worksheet_write_blank(ws, row, col, formats.get(e.style, false));
             // Excel holds no infinite numbers; the value stays readable as text.
-            if (std::isinf(d)) return worksheet_write_string(ws, row, col, d > 0 ? "inf" : "-inf", formats.get(style, false));
-            return worksheet_write_number(ws, row, col, d, formats.get(style, false));
+            if (std::isinf(d))
+                return worksheet_write_string(ws, row, col, d > 0 ? "inf" : "-inf", formats.get(e.style, false));
+            return worksheet_write_number(ws, row, col, d, formats.get(e.style, false));
         }
         case Cell::Kind::Date:
             if (const auto serial = excel_serial(v.date()))
-                return worksheet_write_number(ws, row, col, *serial, formats.get(style, true));
+                return worksheet_write_number(ws, row, col, *serial, formats.get(e.style, true));
             // Excel shows no date before 1900; keep the value as its text.
-            buffer = v.date().iso();
-            return worksheet_write_string(ws, row, col, buffer.c_str(), formats.get(style, false));
+            text.buffer = v.date().iso();
+            return worksheet_write_string(ws, row, col, text.buffer.c_str(), formats.get(e.style, false));
         case Cell::Kind::Bool:
-            return worksheet_write_boolean(ws, row, col, v.boolean_value() ? 1 : 0, formats.get(style, false));
+            return worksheet_write_boolean(ws, row, col, v.boolean_value() ? 1 : 0, formats.get(e.style, false));
     }
     return LXW_NO_ERROR;
 }
 
-std::string cell_failure(const std::filesystem::path& file, const Sheet& sheet, std::size_t r, std::size_t c,
-                         lxw_error err) {
-    return save_failure(file, "ячейку " + cell_text(r, c) + " листа " + in_quotes(sheet.name()) +
-                                  " не удалось записать: " + lxw_strerror(err));
+// The options of a row, before its cells.
+void write_row_options(lxw_worksheet* ws, std::size_t r, const RowOptions& o, double default_height) {
+    lxw_row_col_options opt{};
+    opt.hidden = o.hidden ? LXW_TRUE : LXW_FALSE;
+    opt.level = std::min<std::uint8_t>(o.level, 7);
+    opt.collapsed = o.collapsed ? LXW_TRUE : LXW_FALSE;
+    double h = o.height.value_or(default_height);
+    if (!std::isfinite(h) || h < 0 || h > 409) h = default_height;
+    worksheet_set_row_opt(ws, static_cast<lxw_row_t>(r), h, nullptr, &opt);
 }
 
-// Writes the cells of one sheet above row `row_end`, row by row (the order
-// constant-memory mode needs), each row's options before its cells.
-void write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, FormatCache& formats,
+// Comments (normal mode only).
+void write_comments(lxw_worksheet* ws, const Sheet& sheet, const std::filesystem::path& file, SheetText& text) {
+    std::size_t bad_comments = 0;
+    std::string author;
+    for (const auto& [at, comment] : sheet.comments()) {
+        const auto [r, c] = at;
+        if (r >= kMaxRows || c >= kMaxCols) continue;
+        author = plain_text(comment.author, text.fixes);  // the library takes it as modifiable text
+        lxw_comment_options opt{};
+        if (!author.empty()) opt.author = author.data();
+        if (worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                        excel_text(comment.text, text.buffer, text.fixes), &opt) != LXW_NO_ERROR)
+            ++bad_comments;
+    }
+    if (bad_comments > 0)
+        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " +
+                            std::to_string(bad_comments) + " comment(s) could not be written");
+}
+
+// Writes one sheet above row `row_end`: its settings, then its cells row by
+// row (the order constant-memory mode needs), each row's options before its
+// cells, looking at the cancel request every 1024 rows. Returns whether a
+// formula was written without a saved result.
+bool write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, FormatCache& formats,
                  const std::filesystem::path& file, const MessageSink* cancel) {
     check_sheet_size(sheet, file);
-
-    write_sheet_settings(ws, sheet, formats, file);
+    SheetText text;
+    write_sheet_settings(ws, sheet, formats, file, text);
 
     const double default_height = sheet.default_row_height().value_or(LXW_DEF_ROW_HEIGHT);
     const auto& row_opts = sheet.row_options();
@@ -710,58 +897,71 @@ void write_sheet(lxw_worksheet* ws, const Sheet& sheet, std::size_t row_end, For
     std::size_t last_row = std::min(sheet.row_count(), row_end);
     if (!row_opts.empty()) last_row = std::max(last_row, std::min(row_opts.rbegin()->first + 1, kMaxRows));
     const bool has_formulas = sheet.formula_count() > 0;
-
-    std::size_t truncated = 0;
-    std::string buffer;
     std::vector<Sheet::CellRef> cells;
     for (std::size_t r = 0; r < last_row; ++r) {
         if (r % kRowsPerCancelCheck == 0) stop_if_cancelled(cancel);
-        const auto row = static_cast<lxw_row_t>(r);
-        if (next_opt != row_opts.end() && next_opt->first == r) {
-            const RowOptions& o = next_opt->second;
-            lxw_row_col_options opt{};
-            opt.hidden = o.hidden ? LXW_TRUE : LXW_FALSE;
-            opt.level = std::min<std::uint8_t>(o.level, 7);
-            opt.collapsed = o.collapsed ? LXW_TRUE : LXW_FALSE;
-            double h = o.height.value_or(default_height);
-            if (!std::isfinite(h) || h < 0 || h > 409) h = default_height;
-            worksheet_set_row_opt(ws, row, h, nullptr, &opt);
-            ++next_opt;
-        }
+        if (next_opt != row_opts.end() && next_opt->first == r) write_row_options(ws, r, (next_opt++)->second, default_height);
         sheet.row_cells(r, cells);
         for (const auto& e : cells) {
-            if (has_formulas) {
-                if (const std::string* f = sheet.formula(r, e.col)) {
-                    lxw_error err = write_formula_cell(ws, sheet, r, e, *f, formats);
-                    if (err != LXW_NO_ERROR)
-                        throw SaveError(save_failure(file, "формулу в ячейке " + cell_text(r, e.col) + " листа " +
-                                                               in_quotes(sheet.name()) + " не удалось записать: " +
-                                                               lxw_strerror(err)));
-                    continue;
-                }
-            }
-            lxw_error err = write_value(ws, r, e.col, *e.value, e.style, formats, buffer, truncated);
-            if (err != LXW_NO_ERROR) throw SaveError(cell_failure(file, sheet, r, e.col, err));
+            const std::string* f = has_formulas ? sheet.formula(r, e.col) : nullptr;
+            const lxw_error err = f ? write_formula_cell(ws, sheet, r, e, *f, formats, text)
+                                    : write_value_cell(ws, r, e, formats, text);
+            if (err != LXW_NO_ERROR)
+                throw SaveError(save_failure(file, std::string(f ? "формулу в ячейке " : "ячейку ") +
+                                                       cell_text(r, e.col) + " листа " + in_quotes(sheet.name()) +
+                                                       " не удалось записать: " + lxw_strerror(err)));
         }
     }
-    log_truncated(file, sheet, truncated);
+    write_comments(ws, sheet, file, text);
+    log_text_fixes(text.fixes, file, sheet.name());
+    return text.without_result;
+}
 
-    // Comments (normal mode only).
-    std::size_t bad_comments = 0;
-    std::string author;
-    for (const auto& [at, comment] : sheet.comments()) {
-        const auto [r, c] = at;
-        if (r >= kMaxRows || c >= kMaxCols) continue;
-        author = comment.author;  // the library takes it as modifiable text
-        lxw_comment_options opt{};
-        if (!author.empty()) opt.author = author.data();
-        if (worksheet_write_comment_opt(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                        excel_text(comment.text, buffer), &opt) != LXW_NO_ERROR)
-            ++bad_comments;
+// Takes kNoResult out of the finished file: its formulas then hold no saved
+// result, as in the workbook they came from. Only the sheets named are read.
+void drop_no_results(const std::filesystem::path& temp, const std::vector<std::size_t>& sheets,
+                     const std::filesystem::path& file) {
+    int code = 0;
+    zip_t* z = zip_open(system_path_text(temp).c_str(), 0, &code);
+    if (!z) throw SaveError(save_failure(file, "ошибка записи на диск (возможно, диск переполнен)"));
+    std::vector<std::string> parts;  // libzip reads them at zip_close
+    parts.reserve(sheets.size());
+    bool ok = true;
+    for (std::size_t n : sheets) {
+        const std::string name = "xl/worksheets/sheet" + std::to_string(n) + ".xml";
+        zip_stat_t st;
+        zip_int64_t idx = zip_name_locate(z, name.c_str(), 0);
+        zip_file_t* f = idx < 0 || zip_stat_index(z, static_cast<zip_uint64_t>(idx), 0, &st) != 0
+                            ? nullptr
+                            : zip_fopen_index(z, static_cast<zip_uint64_t>(idx), 0);
+        if (!f) {
+            ok = false;
+            break;
+        }
+        std::string xml(st.size, '\0');
+        const bool read = zip_fread(f, xml.data(), st.size) == static_cast<zip_int64_t>(st.size);
+        zip_fclose(f);
+        if (!read) {
+            ok = false;
+            break;
+        }
+        std::string& out = parts.emplace_back();
+        out.reserve(xml.size());
+        std::size_t from = 0;
+        for (std::size_t at; (at = xml.find(kNoResultValue, from)) != std::string::npos; from = at + kNoResultValue.size())
+            out.append(xml, from, at - from);
+        out.append(xml, from);
+        zip_source_t* src = zip_source_buffer(z, out.data(), out.size(), 0);
+        if (!src || zip_file_replace(z, static_cast<zip_uint64_t>(idx), src, 0) != 0) {
+            if (src) zip_source_free(src);
+            ok = false;
+            break;
+        }
     }
-    if (bad_comments > 0)
-        VELTARA_LOG_WARNING("file " + path_text(file) + ", sheet " + sheet.name() + ": " +
-                            std::to_string(bad_comments) + " comment(s) could not be written");
+    if (!ok || zip_close(z) != 0) {
+        zip_discard(z);
+        throw SaveError(save_failure(file, "ошибка записи на диск (возможно, диск переполнен)"));
+    }
 }
 
 }  // namespace
@@ -781,7 +981,11 @@ void Workbook::save_file(const std::filesystem::path& file, const MessageSink* c
 
     // Sheet names are checked first: nothing is created for a workbook Excel would refuse.
     std::vector<std::string> folded;
+    TextFixes name_fixes;
+    std::string name_buffer;
     for (const auto& s : sheets_) {
+        if (&utf8_text(s->name(), name_buffer, name_fixes) != &s->name())
+            throw SaveError(save_failure(file, "имя листа содержит недопустимые символы: " + in_quotes(name_buffer)));
         std::string problem = sheet_name_problem(s->name());
         if (!problem.empty()) throw SaveError(save_failure(file, problem + ": " + in_quotes(s->name())));
         std::string key = fold_case(s->name());
@@ -827,7 +1031,7 @@ void Workbook::save_file(const std::filesystem::path& file, const MessageSink* c
 void Workbook::save_with_libxlsxwriter(const std::filesystem::path& temp, const std::filesystem::path& file,
                                        const MessageSink* cancel) const {
     namespace fs = std::filesystem;
-    const std::string temp_text = path_text(temp);
+    const std::string temp_text = system_path_text(temp);
     lxw_workbook_options options{};
     // Constant memory keeps big plain sheets cheap; merged ranges,
     // comments, hyperlinks and array formulas need the normal mode.
@@ -838,20 +1042,23 @@ void Workbook::save_with_libxlsxwriter(const std::filesystem::path& temp, const 
     // default on Windows is the root of the system drive, which ordinary
     // users may not write to.
     std::error_code tec;
-    std::string tmpdir = path_text(fs::temp_directory_path(tec));
+    std::string tmpdir = system_path_text(fs::temp_directory_path(tec));
     options.tmpdir = tec || tmpdir.empty() ? nullptr : tmpdir.data();
     options.use_zip64 = LXW_FALSE;
+    // The library's own failure lines are kept from stderr and logged.
+    LibraryMessages library;
     LxwGuard guard;
     guard.wb = workbook_new_opt(temp_text.c_str(), &options);
     if (!guard.wb) throw SaveError(save_failure(file, "недостаточно памяти"));
 
     FormatCache formats(guard.wb, styles_);
     // The names were checked above; a refusal by the library still ends as a SaveError.
+    std::vector<std::size_t> without_result;  // 1-based numbers of sheets with formulas kept without a result
     auto write_one = [&](const Sheet& s, std::size_t row_end) {
         lxw_worksheet* ws = workbook_add_worksheet(guard.wb, s.name().c_str());
         if (!ws) throw SaveError(save_failure(file, "не удалось создать лист " + in_quotes(s.name())));
         guard.sheets.push_back(ws);
-        write_sheet(ws, s, row_end, formats, file, cancel);
+        if (write_sheet(ws, s, row_end, formats, file, cancel)) without_result.push_back(guard.sheets.size());
     };
     // Long plain tails of sheets are added to the package afterwards.
     std::vector<bulk::Tail> tails;
@@ -870,11 +1077,12 @@ void Workbook::save_with_libxlsxwriter(const std::filesystem::path& temp, const 
     // (the plain tails, written while compressing, look again).
     stop_if_cancelled(cancel);
     lxw_error err = guard.close();
+    for (const auto& line : library.lines()) VELTARA_LOG_WARNING("libxlsxwriter, " + path_text(file) + ": " + line);
     if (err != LXW_NO_ERROR) throw SaveError(save_failure(file, lxw_reason(err)));
+    if (!without_result.empty()) drop_no_results(temp, without_result, file);
     if (tails.empty()) return;
-    std::size_t truncated = 0;
     try {
-        truncated = bulk::add_tails(temp, tails, cancel);
+        bulk::add_tails(temp, tails, file, cancel);
     } catch (const RunCancelled&) {
         throw;
     } catch (const SaveError&) {
@@ -882,9 +1090,6 @@ void Workbook::save_with_libxlsxwriter(const std::filesystem::path& temp, const 
     } catch (const std::runtime_error& e) {
         throw SaveError(save_failure(file, std::string("ошибка записи (") + e.what() + ")"));
     }
-    if (truncated > 0)
-        VELTARA_LOG_WARNING("file " + path_text(file) + ": " + std::to_string(truncated) +
-                            " text cell(s) longer than 32767 characters were cut to that length");
 }
 
 }  // namespace veltara::xlsx

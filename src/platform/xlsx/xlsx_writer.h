@@ -325,10 +325,18 @@ private:
     const Entry* entry(std::size_t row, std::size_t col) const;
 };
 
+// Whether text that is no valid UTF-8 is a programming error the writer
+// refuses (std::logic_error), as the tests have it, rather than a fault it
+// mends and logs. Off unless turned on.
+void refuse_invalid_utf8(bool refuse);
+
 class Workbook {
 public:
-    // A new workbook; with `with_default_sheet` it starts holding the empty sheet "Sheet".
-    explicit Workbook(bool with_default_sheet = true);
+    // A new workbook without sheets.
+    Workbook() = default;
+    // With `with_default_sheet` it starts holding the empty sheet "Sheet"
+    // (kept for callers written before new workbooks started empty).
+    explicit Workbook(bool with_default_sheet);
     ~Workbook();
     Workbook(Workbook&&) noexcept;
     Workbook& operator=(Workbook&&) noexcept;
@@ -350,9 +358,17 @@ public:
     // without sheets gets one empty sheet "Sheet1" so that the file stays valid.
     // The file is written under a temporary name ("~$..." beside it) and renamed
     // at the end, so a failed save leaves an existing file of that name intact.
+    // Texts are written so that a reader gives them back as they were: NUL and
+    // the other characters XML cannot hold as their escapes ("_x0000_"), a
+    // "_xHHHH" of the text itself with its underscore escaped ("_x005F_");
+    // every other character as it stands.
     // Cells Excel cannot hold as they are: text over 32767 characters is cut to
     // that length (logged as a warning), a date before 1900 is written as its
     // text "%Y-%m-%d %H:%M:%S", NaN as an empty cell, infinities as "inf"/"-inf".
+    // Text that is no valid UTF-8 (which never should reach the writer) has
+    // each faulty byte replaced by U+FFFD (logged), or, where such text is
+    // refused (refuse_invalid_utf8), throws std::logic_error. A formula
+    // without a saved result is written without one.
     // A hyperlink Excel cannot hold (a URL over 2079 characters, a location
     // over 255, more than 65530 links on a sheet) is left out and the cell
     // keeps its value (logged as a warning).

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "core/folders.h"
@@ -22,8 +23,8 @@ std::string libzip_error_text(int code) {
 
 ZipArchive::ZipArchive(const std::filesystem::path& file) {
     int err = 0;
-    // libzip takes UTF-8 names on every system.
-    zip_ = zip_open(path_text(file).c_str(), ZIP_RDONLY, &err);
+    // libzip takes the system's own names (UTF-8 on Windows).
+    zip_ = zip_open(system_path_text(file).c_str(), ZIP_RDONLY, &err);
     if (!zip_) {
         switch (err) {
             case ZIP_ER_NOZIP:
@@ -86,7 +87,8 @@ std::string ZipArchive::read_all(std::uint64_t index, std::uint64_t cap) const {
     ZipEntryStream s = open(index);
     std::string out;
     std::size_t got = 0;
-    out.resize(64 * 1024);
+    // The declared size is a hint (one byte more shows the end at once).
+    out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(s.declared_size() + 1, 64 * 1024)));
     for (;;) {
         if (got == out.size()) out.resize(out.size() * 2);
         std::size_t n = s.read(out.data() + got, out.size() - got);

@@ -1,0 +1,310 @@
+// Faults found by running the table tools on the files and names that real
+// schools keep: each case shows one on a small fixture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#if defined(__linux__)
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include "core/error_log.h"
+#include "core/folders.h"
+#include "core/text.h"
+#include "platform/xlsx/xlsx_reader.h"
+#include "platform/xlsx/xlsx_writer.h"
+#include "support/openpyxl_dump.h"
+#include "support/test_support.h"
+#include "tables/diff_tables.h"
+#include "tables/split_table.h"
+#include "tables/union_file_xlsx.h"
+
+using namespace veltara;
+using test::TempDir;
+
+namespace {
+
+const fs::path kCorpus = fs::path(VELTARA_FIXTURES) / "corpus";
+
+// The only file a tool wrote into a folder.
+fs::path only_output(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? fs::path() : files.front();
+}
+
+// A cell of a sheet as read in a mode, by (row, col) from 0.
+Cell cell_at(const fs::path& file, const std::string& sheet, std::size_t row, std::size_t col, xlsx::CellMode mode) {
+    Cell out;
+    xlsx::Reader(file).for_each_row(sheet, mode, [&](xlsx::RowView v) {
+        if (v.number - 1 == row && col < v.cells.size()) out = v.cells[col];
+        return v.number - 1 < row;
+    });
+    return out;
+}
+
+// A workbook with one text per row in column A, written by our writer.
+void write_texts(const fs::path& file, const std::vector<std::string>& texts) {
+    xlsx::Workbook wb;
+    xlsx::Sheet& s = wb.add_sheet("Тексты");
+    for (std::size_t i = 0; i < texts.size(); ++i) s.set(i, 0, Cell(texts[i]));
+    wb.save(file);
+}
+
+}  // namespace
+
+// A file named in Windows-1251 bytes (as copied from an old archive): its
+// name is shown readably, and the union's result is a workbook that openpyxl
+// and LibreOffice open.
+TEST(RealFiles, NamesInWindows1251AreDecodedWhereTheyEnter) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows gives names as UTF-16";
+#else
+    // "Отчет" in Windows-1251, and a byte that names no character there.
+    const std::string cp1251 = "\xCE\xF2\xF7\xE5\xF2";
+    EXPECT_EQ(path_text(fs::path("/школа/" + cp1251 + ".xlsx")), "/школа/Отчет.xlsx");
+    EXPECT_EQ(file_name_text(fs::path("a\x98" "b.xlsx")), "a\xEF\xBF\xBD" "b.xlsx");
+    EXPECT_EQ(path_text(fs::path("/школа/Отчет.xlsx")), "/школа/Отчет.xlsx");
+
+    TempDir dir;
+    fs::create_directories(dir / "data");
+    fs::create_directories(dir / "out");
+    const fs::path odd = dir.path() / "data" / fs::path(cp1251 + " 7\xC0.xlsx");  // "Отчет 7А.xlsx"
+    test::write_workbook(odd, {{"Лист1", {{Cell("ФИО")}, {Cell("Иванов")}}}});
+    RecordingSink sink;
+    union_file_xlsx::union_files_xlsx(path_text(dir / "data"), path_text(dir / "out"), sink);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].text, union_file_xlsx::kDoneMessage);
+    EXPECT_EQ(sink.progress_lines, std::vector<std::string>{"Отчет 7А"});
+    const fs::path result = only_output(dir / "out");
+    EXPECT_EQ(xlsx::Reader(result).sheet_names(), std::vector<std::string>{"Отчет_7А_1"});
+    if (test::have_openpyxl()) {
+        const test::PyBook b = test::openpyxl_dump(result);
+        ASSERT_TRUE(b.ok) << b.error;
+        EXPECT_EQ(b.value("Отчет_7А_1", 2, 1), "Иванов");
+    }
+    if (test::have_soffice()) {
+        fs::create_directories(dir / "lo");
+        EXPECT_NE(test::soffice_convert(result, "csv", dir / "lo").find("Иванов"), std::string::npos);
+    }
+#endif
+}
+
+// Texts through our writer and reader: each comes back as written, or in its
+// documented nearest form; every workbook opens in openpyxl and LibreOffice.
+TEST(RealFiles, TextsSurviveTheWriter) {
+    const std::string long_text(32767, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string back;  // what our reader gives
+    };
+    const std::vector<Case> cases = {
+        {"control characters", "a\x01" "b\x1F" "c\x7F", "a\x01" "b\x1F" "c\x7F"},
+        {"tab and line breaks", "a\tb\nc\r\nd\re", "a\tb\nc\r\nd\re"},
+        {"NUL inside", std::string("abc\0def", 7), std::string("abc\0def", 7)},
+        {"32767 characters", long_text, long_text},
+        {"one more is cut", long_text + "я", long_text},
+        {"astral plane and emoji", "😀 𝄞 👩‍👩‍👧", "😀 𝄞 👩‍👩‍👧"},
+        {"combining marks", "е\xCC\x81 й", "е\xCC\x81 й"},
+        {"U+FFFE and U+FFFF", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF"},
+        {"an escape of its own", "_x0041_ and _x005F_", "_x0041_ and _x005F_"},
+        {"half an escape, then NUL", std::string("b_x0041\0", 8), std::string("b_x0041\0", 8)},
+        {"looks like a formula", "=1+1", "=1+1"},
+        {"looks like a number", "0012", "0012"},
+        {"looks like a date", "2024-01-15", "2024-01-15"},
+        {"blanks at both ends", "  a  ", "  a  "},
+        {"XML markup", "<b>&amp;</b>", "<b>&amp;</b>"},
+    };
+    TempDir dir;
+    std::vector<std::string> texts;
+    for (const auto& c : cases) texts.push_back(c.text);
+    const fs::path file = dir / "texts.xlsx";
+    const fs::path log = dir / "error.log";
+    error_log::init(log);
+    write_texts(file, texts);
+    error_log::shutdown();
+    EXPECT_NE(test::read_bytes(log).find("longer than 32767 characters were cut"), std::string::npos);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(cell_at(file, "Тексты", i, 0, xlsx::CellMode::Typed), Cell(cases[i].back));
+    }
+    if (test::have_openpyxl()) {
+        const test::PyBook b = test::openpyxl_dump(file);
+        EXPECT_TRUE(b.ok) << b.error;
+        EXPECT_EQ(b.value("Тексты", 11, 1), "=1+1");
+        EXPECT_EQ(b.value("Тексты", 6, 1), "😀 𝄞 👩‍👩‍👧");
+    }
+    if (test::have_soffice()) {
+        fs::create_directories(dir / "lo");
+        EXPECT_NE(test::soffice_convert(file, "csv", dir / "lo").find("0012"), std::string::npos);
+    }
+}
+
+// A lone surrogate arriving as CESU-8 or WTF-8 bytes is no UTF-8: a
+// programming error where such text is refused (as in these tests), else each
+// faulty byte becomes U+FFFD, logged, and the workbook stays readable.
+TEST(RealFiles, TextThatIsNoUtf8IsRefusedOrMended) {
+    const std::string lone = "a\xED\xA0\x80z";  // U+D800 as three bytes
+    TempDir dir;
+    EXPECT_THROW(write_texts(dir / "refused.xlsx", {lone}), std::logic_error);
+    EXPECT_FALSE(fs::exists(dir / "refused.xlsx"));
+
+    xlsx::refuse_invalid_utf8(false);
+    const fs::path log = dir / "error.log";
+    error_log::init(log);
+    write_texts(dir / "mended.xlsx", {lone, "\xC0\xAF"});
+    error_log::shutdown();
+    xlsx::refuse_invalid_utf8(true);
+    const std::string fffd = "\xEF\xBF\xBD";
+    EXPECT_EQ(cell_at(dir / "mended.xlsx", "Тексты", 0, 0, xlsx::CellMode::Text), Cell("a" + fffd + fffd + fffd + "z"));
+    EXPECT_EQ(cell_at(dir / "mended.xlsx", "Тексты", 1, 0, xlsx::CellMode::Text), Cell(fffd + fffd));
+    EXPECT_NE(test::read_bytes(log).find("replaced by U+FFFD"), std::string::npos);
+    if (test::have_openpyxl()) EXPECT_TRUE(test::openpyxl_dump(dir / "mended.xlsx").ok);
+}
+
+#if defined(__linux__)
+// libxlsxwriter's own "[ERROR]" lines stay off stderr: its failure is our
+// SaveError, its lines go to the error log; other stderr lines pass.
+TEST(RealFiles, LibraryFailureLinesStayOffStderr) {
+    TempDir dir;
+    xlsx::Workbook wb;
+    xlsx::Sheet& s = wb.add_sheet("Лист");
+    for (std::size_t r = 0; r < 3000; ++r) s.set(r, 0, Cell("строка " + std::to_string(r * 7919)));
+    s.add_merged_range({0, 1, 0, 2});  // a workbook that goes through the library
+    const fs::path captured = dir / "stderr.txt";
+    const fs::path log = dir / "error.log";
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int to = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(to, 0);
+    dup2(to, STDERR_FILENO);
+    // Files may grow to 4 KiB only: the library's writes fail.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    error_log::init(log);
+    bool failed = false;
+    try {
+        wb.save(dir / "out.xlsx");
+    } catch (const xlsx::SaveError&) {
+        failed = true;
+    }
+    std::fprintf(stderr, "наша строка хода работы\n");
+    std::fflush(stderr);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    error_log::shutdown();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(to);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(fs::exists(dir / "out.xlsx"));
+    const std::string err = test::read_bytes(captured);
+    EXPECT_EQ(err.find("[ERROR]"), std::string::npos) << err;
+    EXPECT_NE(err.find("наша строка хода работы"), std::string::npos);
+    EXPECT_NE(test::read_bytes(log).find("libxlsxwriter"), std::string::npos);
+}
+#endif
+
+// The union on workbooks of other producers: 1904 dates, ISO times with
+// fractions, text holding NUL and an array formula without a saved result
+// all come out with the source's values.
+TEST(RealFiles, UnionKeepsValuesOfOddForms) {
+    TempDir dir;
+    fs::create_directories(dir / "data");
+    fs::create_directories(dir / "out");
+    for (const char* name : {"date1904.xlsx", "formulas.xlsx"}) fs::copy_file(kCorpus / name, dir / "data" / name);
+    RecordingSink sink;
+    union_file_xlsx::union_files_xlsx(path_text(dir / "data"), path_text(dir / "out"), sink);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].text, union_file_xlsx::kDoneMessage);
+    const fs::path result = only_output(dir / "out");
+    using M = xlsx::CellMode;
+    // 2020-01-01 in the 1904 system stays 2020-01-01 (not 2016-12-31).
+    EXPECT_EQ(cell_at(result, "date1904_1", 1, 0, M::Text), Cell("2020-01-01 00:00:00"));
+    EXPECT_EQ(cell_at(result, "date1904_1", 1, 2, M::Typed), Cell(42369.0));  // no date format: a number
+    EXPECT_EQ(cell_at(result, "formulas_1", 6, 0, M::Text), Cell("2021-01-01 00:00:00"));
+    // A time of day is a fraction of a day in a time format (openpyxl below
+    // shows its fraction of a second); read as text it has the date of serial 0.
+    EXPECT_EQ(cell_at(result, "formulas_1", 6, 1, M::Text), Cell("1899-12-31 10:10:10"));
+    EXPECT_EQ(cell_at(result, "formulas_1", 6, 3, M::Text), Cell(std::string("abc\0def", 7)));
+    EXPECT_EQ(cell_at(result, "formulas_1", 2, 3, M::Formula), Cell("=SUM(A2:A3*B2:B3)"));
+    EXPECT_TRUE(cell_at(result, "formulas_1", 2, 3, M::Typed).missing());  // no saved result, not 0
+    EXPECT_TRUE(cell_at(result, "formulas_1", 3, 3, M::Typed).missing());
+    EXPECT_EQ(cell_at(result, "formulas_1", 1, 3, M::Typed), Cell(20.0));  // a saved result stays
+    if (test::have_openpyxl()) {
+        const test::PyBook b = test::openpyxl_dump(result);
+        ASSERT_TRUE(b.ok) << b.error;
+        EXPECT_EQ(b.value("formulas_1", 7, 2), "10:10:10");
+        EXPECT_EQ(b.value("formulas_1", 7, 3), "10:10:10.500000");
+        EXPECT_EQ(b.value("date1904_1", 2, 1), "2020-01-01 00:00:00");
+    }
+}
+
+// ISO times in date cells are no damage: split and difference read them as
+// times of day with their fractions.
+TEST(RealFiles, IsoTimesReadAsTimesOfDay) {
+    TempDir dir;
+    // The corpus workbook's first sheet holds the ISO cells in row 7.
+    EXPECT_EQ(cell_at(kCorpus / "formulas.xlsx", "Формулы", 6, 1, xlsx::CellMode::Text), Cell("10:10:10"));
+    EXPECT_EQ(cell_at(kCorpus / "formulas.xlsx", "Формулы", 6, 2, xlsx::CellMode::Text), Cell("10:10:10.5"));
+    const Cell typed = cell_at(kCorpus / "formulas.xlsx", "Формулы", 6, 2, xlsx::CellMode::Typed);
+    ASSERT_TRUE(typed.is_number());
+    EXPECT_NEAR(typed.number() * 86400, 36610.5, 1e-6);
+    fs::create_directories(dir / "out");
+    RecordingSink split;
+    split_table::split_table(path_text(kCorpus / "formulas.xlsx"), 2, split_table::SplitVariant::OneWorkbook, path_text(dir / "out"), split);
+    ASSERT_EQ(split.messages.size(), 1u);
+    EXPECT_EQ(split.messages[0].text, split_table::kSuccessMessage);
+    RecordingSink diff;
+    diff_tables::find_diffrence("Формулы", "Формулы", path_text(kCorpus / "formulas.xlsx"),
+                                path_text(kCorpus / "formulas.xlsx"), path_text(dir / "out"), diff);
+    ASSERT_EQ(diff.messages.size(), 1u);
+    EXPECT_EQ(diff.messages[0].text, diff_tables::kSuccessMessage);
+}
+
+// A used range from A1 to XFD1048576 (two cells far apart): split and
+// difference say the table is too large for them, and log it; the union
+// copies the sheet.
+TEST(RealFiles, WholeSheetRangeIsTooLargeNotDamaged) {
+    TempDir dir;
+    const fs::path file = dir / "far.xlsx";
+    {
+        xlsx::Workbook wb;
+        xlsx::Sheet& s = wb.add_sheet("Лист1");
+        s.set(0, 0, Cell("ФИО"));
+        s.set(1048575, 16383, Cell("x"));
+        wb.save(file);
+    }
+    fs::create_directories(dir / "out");
+    const fs::path log = dir / "error.log";
+    for (int tool = 0; tool < 2; ++tool) {
+        SCOPED_TRACE(tool == 0 ? "split" : "difference");
+        error_log::init(log);
+        RecordingSink sink;
+        if (tool == 0) split_table::split_table(path_text(file), 1, split_table::SplitVariant::OneWorkbook, path_text(dir / "out"), sink);
+        else diff_tables::find_diffrence("Лист1", "Лист1", path_text(file), path_text(file), path_text(dir / "out"), sink);
+        error_log::shutdown();
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(sink.messages[0].text, xlsx::kTableTooLargeMessage);
+        EXPECT_NE(test::read_bytes(log).find("AN ERROR HAS OCCURRED"), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(dir / "out"));
+    }
+    fs::create_directories(dir / "data");
+    fs::copy_file(file, dir / "data" / "far.xlsx");
+    RecordingSink sink;
+    union_file_xlsx::union_files_xlsx(path_text(dir / "data"), path_text(dir / "out"), sink);
+    EXPECT_EQ(sink.messages.at(0).text, union_file_xlsx::kDoneMessage);
+    EXPECT_EQ(cell_at(only_output(dir / "out"), "far_1", 1048575, 16383, xlsx::CellMode::Text), Cell("x"));
+}
