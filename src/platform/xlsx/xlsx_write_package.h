@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,29 @@ std::string escaped(std::string_view s, bool attribute = false);
 void append_escaped(std::string& out, std::string_view s);
 // Whether leading or trailing blanks need xml:space="preserve" to be kept.
 bool keeps_blanks(std::string_view t);
+
+class ByteBuffer;
+
+// The rows of a sheet from `first_row` on as sheet XML, a piece at a time,
+// written as the plain path writes its cells (references left out where a
+// cell follows the one before) but every text in its cell: for the unstyled
+// rows at the end of a sheet part that another writer began. Texts are
+// mended and escaped by the rules above; what was changed is logged under
+// `file` when the rows are done. Throws RunCancelled when `cancel` asks the
+// run to stop (looked at before every piece).
+class SheetRows {
+public:
+    SheetRows(const Sheet& sheet, std::size_t first_row, const std::filesystem::path& file, const MessageSink* cancel);
+    ~SheetRows();
+    SheetRows(const SheetRows&) = delete;
+    SheetRows& operator=(const SheetRows&) = delete;
+    // Appends the next piece; false once every row is written.
+    bool produce(ByteBuffer& out);
+
+private:
+    struct Writer;
+    std::unique_ptr<Writer> writer_;
+};
 
 // Writes a plain workbook (every sheet plain(), every style simple_style())
 // into `temp`; an empty workbook gets the empty sheet "Sheet1". Throws

@@ -335,10 +335,17 @@ private:
 
 class SheetWriter {
 public:
+    // The whole sheet part of a plain workbook.
     SheetWriter(const Sheet& sheet, bool selected, const StyleTable& styles, SharedStrings& strings,
                 OriginStrings& origins, const std::filesystem::path& file, const MessageSink* cancel)
-        : sheet_(sheet), selected_(selected), styles_(styles), strings_(strings), origins_(origins), file_(file),
+        : sheet_(sheet), selected_(selected), styles_(styles), strings_(&strings), origins_(&origins), file_(file),
           cancel_(cancel), rows_(sheet.row_count()) {}
+
+    // Only the rows from `first_row` on, every text in its cell: the tail of
+    // a sheet part that another writer began.
+    SheetWriter(const Sheet& sheet, std::size_t first_row, const std::filesystem::path& file, const MessageSink* cancel)
+        : sheet_(sheet), selected_(false), styles_(no_styles()), file_(file), cancel_(cancel), rows_(sheet.row_count()),
+          row_(first_row), rows_only_(true) {}
 
     // Appends the next piece to `out`; false once everything is written.
     // Throws RunCancelled when the run is asked to stop.
@@ -346,13 +353,13 @@ public:
         if (done_) return false;
         if (cancel_) cancel_->check_cancel();
         if (!started_) {
-            head(out);
+            if (!rows_only_) head(out);
             started_ = true;
         }
         const std::size_t start = out.size();
         while (row_ < rows_ && out.size() - start < kChunk) write_row(row_++, out);
         if (row_ < rows_) return true;
-        out.append("</sheetData></worksheet>");
+        if (!rows_only_) out.append("</sheetData></worksheet>");
         log_text_fixes(fixes_, file_, sheet_.name());
         done_ = true;
         return true;
@@ -362,12 +369,13 @@ private:
     const Sheet& sheet_;
     bool selected_;
     const StyleTable& styles_;
-    SharedStrings& strings_;
-    OriginStrings& origins_;
+    SharedStrings* strings_ = nullptr;  // none: every text in its cell
+    OriginStrings* origins_ = nullptr;
     const std::filesystem::path& file_;
     const MessageSink* cancel_;
     std::size_t rows_;
     std::size_t row_ = 0;
+    bool rows_only_ = false;
     bool started_ = false, done_ = false;
     TextFixes fixes_;
     std::vector<std::string> letters_;
@@ -384,6 +392,12 @@ private:
     std::size_t row_digits_ = 0;
     std::size_t next_col_ = 0;
 
+    static const StyleTable& no_styles() {
+        static const std::vector<CellStyle> none;
+        static const StyleTable table(none);
+        return table;
+    }
+
     const std::string& letters(std::size_t col) {
         while (letters_.size() <= col) letters_.push_back(column_letters(letters_.size()));
         return letters_[col];
@@ -399,7 +413,7 @@ private:
     void head(ByteBuffer& out) {
         source_ = sheet_.row_source();
         if (source_ && source_->origin()) {
-            origin_slots_ = &origins_.slots(*source_);
+            origin_slots_ = &origins_->slots(*source_);
             for (std::size_t c = 0; c < source_->cols(); ++c) origin_cols_.push_back(source_->origin_col(c));
         }
         std::string h = kXmlHead;
@@ -475,7 +489,7 @@ private:
     }
 
     void shared_text(const Sheet::CellRef& c, StyleId style, std::size_t id, ByteBuffer& out) {
-        strings_.used();
+        strings_->used();
         char* p = open_cell(out.reserve(kCellMarkup), c.col, styles_.xf(style, false));
         p = put(p, " t=\"s\"><v>");
         p = put_uint(p, id);
@@ -489,20 +503,31 @@ private:
         const bool too_long = text.size() > kMaxTextChars && text::utf8_length(text) > kMaxTextChars;
         if (too_long) {
             ++fixes_.cut;
-            return shared_text(c, c.style, strings_.add_owned(text.substr(0, text::utf8_prefix_bytes(text, kMaxTextChars))), out);
+            return made_text(c, text.substr(0, text::utf8_prefix_bytes(text, kMaxTextChars)), out);
         }
-        if (&text != &given) return shared_text(c, c.style, strings_.add_owned(text), out);
+        if (&text != &given) return made_text(c, text, out);
+        if (!strings_) return inline_text(c, text, out);
         std::uint32_t* slot = origin_slot(c);
         std::optional<std::size_t> id;
         if (slot && *slot) id = *slot - 1;
         if (!id) {
             if (column_strings_.size() <= c.col) column_strings_.resize(c.col + 1);
-            id = column_strings_[c.col].find(text, strings_);
+            id = column_strings_[c.col].find(text, *strings_);
             // A text of the source's data is always stored: another sheet may show it again.
-            if (!id && slot) id = strings_.add(text);
+            if (!id && slot) id = strings_->add(text);
             if (id && slot) *slot = static_cast<std::uint32_t>(*id + 1);
         }
         if (id) return shared_text(c, c.style, *id, out);
+        inline_text(c, text, out);
+    }
+
+    // A text made while writing: stored with the shared strings, or in its cell.
+    void made_text(const Sheet::CellRef& c, std::string text, ByteBuffer& out) {
+        if (!strings_) return inline_text(c, text, out);
+        shared_text(c, c.style, strings_->add_owned(std::move(text)), out);
+    }
+
+    void inline_text(const Sheet::CellRef& c, std::string_view text, ByteBuffer& out) {
         char* p = open_cell(out.reserve(kCellMarkup + kEscapeGrowth * text.size()), c.col, styles_.xf(c.style, false));
         p = keeps_blanks(text) ? put(p, " t=\"inlineStr\"><is><t xml:space=\"preserve\">")
                                : put(p, " t=\"inlineStr\"><is><t>");
@@ -542,7 +567,7 @@ private:
             case Cell::Kind::Date:
                 if (const auto serial = excel_serial(v.date())) number_cell(c, *serial, true, out);
                 // Excel shows no date before 1900; keep the value as its text.
-                else shared_text(c, c.style, strings_.add_owned(v.date().iso()), out);
+                else made_text(c, v.date().iso(), out);
                 break;
             case Cell::Kind::Bool: {
                 char* p = open_cell(out.reserve(kCellMarkup), c.col, styles_.xf(c.style, false));
@@ -553,6 +578,20 @@ private:
         }
     }
 };
+
+}  // namespace
+
+struct SheetRows::Writer : SheetWriter {
+    using SheetWriter::SheetWriter;
+};
+
+SheetRows::SheetRows(const Sheet& sheet, std::size_t first_row, const std::filesystem::path& file,
+                     const MessageSink* cancel)
+    : writer_(std::make_unique<Writer>(sheet, first_row, file, cancel)) {}
+SheetRows::~SheetRows() = default;
+bool SheetRows::produce(ByteBuffer& out) { return writer_->produce(out); }
+
+namespace {
 
 std::string content_types(std::size_t sheets) {
     std::string out = kXmlHead;

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
-#include <cmath>
-#include <cstring>
 #include <memory>
 #include <exception>
 #include <stdexcept>
@@ -24,120 +21,27 @@ namespace veltara::xlsx::bulk {
 
 namespace {
 
-constexpr std::size_t kMaxTextChars = 32767;
-constexpr std::size_t kMaxCols = 16384;
-// Bytes of sheet XML made ready at a time for libzip to deflate.
-constexpr std::size_t kChunkBytes = 1 << 18;
+using detail::kMaxCols;
 
 bool plain_value(const Cell& v) { return v.is_text() || v.is_number() || v.is_bool(); }
-
-// Writes the rows of one tail as sheet XML, a chunk at a time: the sheet's
-// own cells, or the rows of its source below them.
-class RowWriter {
-public:
-    RowWriter(const Sheet& sheet, std::size_t first_row) : sheet_(sheet), row_(first_row) {
-        for (std::size_t c = 0; c < sheet.col_count(); ++c) letters_.push_back(column_letters(c));
-    }
-
-    bool done() const { return row_ >= sheet_.row_count(); }
-    const detail::TextFixes& fixes() const { return fixes_; }
-
-    // Appends rows to `out` until it holds about `bytes` or the rows end.
-    void fill(std::string& out, std::size_t bytes) {
-        while (!done() && out.size() < bytes) write_row(out, row_++);
-    }
-
-private:
-    void ref(std::string& out, std::size_t col, std::string_view row) {
-        out += "<c r=\"";
-        out += letters_[col];
-        out += row;
-        out += '"';
-    }
-
-    void write_row(std::string& out, std::size_t r) {
-        sheet_.row_cells(r, cells_);
-        if (cells_.empty()) return;
-        char num[32];
-        const auto n = std::to_chars(num, num + sizeof num, r + 1);
-        const std::string_view row(num, static_cast<std::size_t>(n.ptr - num));
-        out += "<row r=\"";
-        out += row;
-        out += "\">";
-        for (const auto& c : cells_) write_cell(out, c.col, *c.value, row);
-        out += "</row>";
-    }
-
-    void write_text(std::string& out, std::size_t col, std::string_view row, const std::string& given) {
-        std::string_view text = detail::utf8_text(given, valid_, fixes_);
-        if (text.size() > kMaxTextChars && text::utf8_length(text) > kMaxTextChars) {
-            text = text.substr(0, text::utf8_prefix_bytes(text, kMaxTextChars));
-            ++fixes_.cut;
-        }
-        ref(out, col, row);
-        out += " t=\"inlineStr\"><is><t";
-        if (detail::keeps_blanks(text)) out += " xml:space=\"preserve\"";
-        out += '>';
-        detail::append_escaped(out, text);
-        out += "</t></is></c>";
-    }
-
-    void write_cell(std::string& out, std::size_t col, const Cell& v, std::string_view row) {
-        if (v.is_text()) {
-            write_text(out, col, row, v.text());
-        } else if (v.is_bool()) {
-            ref(out, col, row);
-            out += v.boolean_value() ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
-        } else {
-            const double d = v.number();
-            if (std::isnan(d)) return;
-            // Excel holds no infinite numbers; the value stays readable as text.
-            if (std::isinf(d)) {
-                static const std::string kInf = "inf", kMinusInf = "-inf";
-                return write_text(out, col, row, d > 0 ? kInf : kMinusInf);
-            }
-            char num[40];
-            // 16 significant digits, as libxlsxwriter writes numbers.
-            const auto n = std::to_chars(num, num + sizeof num, d, std::chars_format::general, 16);
-            ref(out, col, row);
-            out += "><v>";
-            out.append(num, static_cast<std::size_t>(n.ptr - num));
-            out += "</v></c>";
-        }
-    }
-
-    const Sheet& sheet_;
-    std::size_t row_;
-    std::vector<std::string> letters_;
-    std::vector<Sheet::CellRef> cells_;
-    detail::TextFixes fixes_;
-    std::string valid_;  // a text mended to valid UTF-8
-};
 
 // The whole sheet part, a piece at a time: the part libxlsxwriter wrote up
 // to its rows, the tail's rows, then the rest of that part. The cancel
 // request is looked at before every piece.
 class TailPart {
 public:
-    TailPart(std::string head, std::string rest, const Sheet& sheet, std::size_t first_row, const MessageSink* cancel)
-        : head_(std::move(head)), rest_(std::move(rest)), rows_(sheet, first_row), cancel_(cancel) {}
-
-    const detail::TextFixes& fixes() const { return rows_.fixes(); }
+    TailPart(std::string head, std::string rest, const Sheet& sheet, std::size_t first_row,
+             const std::filesystem::path& file, const MessageSink* cancel)
+        : head_(std::move(head)), rest_(std::move(rest)), rows_(sheet, first_row, file, cancel) {}
 
     // Appends the next piece; false once the part is done.
     bool produce(detail::ByteBuffer& out) {
-        if (cancel_) cancel_->check_cancel();
         if (!head_sent_) {
             out.append(head_);
             head_sent_ = true;
             return true;
         }
-        if (!rows_.done()) {
-            piece_.clear();
-            rows_.fill(piece_, kChunkBytes);
-            out.append(piece_);
-            return true;
-        }
+        if (rows_.produce(out)) return true;
         if (rest_sent_) return false;
         out.append(rest_);
         rest_sent_ = true;
@@ -146,9 +50,7 @@ public:
 
 private:
     std::string head_, rest_;
-    RowWriter rows_;
-    const MessageSink* cancel_;
-    std::string piece_;
+    detail::SheetRows rows_;
     bool head_sent_ = false, rest_sent_ = false;
 };
 
@@ -284,7 +186,7 @@ void add_tails(const std::filesystem::path& package, const std::vector<Tail>& ta
         if (index < 0) throw std::runtime_error("no part " + names.back());
         auto [head, rest] = split_part(read_entry(main.get(), static_cast<zip_uint64_t>(index)), *t.sheet);
         sources.push_back(
-            std::make_unique<TailPart>(std::move(head), std::move(rest), *t.sheet, t.first_row, cancel));
+            std::make_unique<TailPart>(std::move(head), std::move(rest), *t.sheet, t.first_row, file, cancel));
         // Deleted and added anew rather than replaced: libzip keeps the old
         // entry's compression for a replaced entry.
         if (zip_delete(main.get(), static_cast<zip_uint64_t>(index)) != 0) main.fail();
@@ -334,7 +236,6 @@ void add_tails(const std::filesystem::path& package, const std::vector<Tail>& ta
         main.add(names[i], zip_source_zip(main.get(), parts.back().get(), 0, 0, 0, -1), 0);
     }
     main.close();
-    for (std::size_t i = 0; i < tails.size(); ++i) detail::log_text_fixes(sources[i]->fixes(), file, tails[i].sheet->name());
 }
 
 }  // namespace veltara::xlsx::bulk

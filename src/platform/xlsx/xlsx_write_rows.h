@@ -5,13 +5,13 @@
 // and logicals. libxlsxwriter formats every cell with printf, spools it to a
 // temporary file and deflates the sheet at its default level; for sheets of
 // millions of cells that is most of the save. Such a tail is left out of
-// what libxlsxwriter writes and spliced into the finished package: each row
-// serialised once, straight into the sheet's zip entry, deflated at level 1
-// (about three times faster, files about a quarter larger). Cells come out
-// as libxlsxwriter's constant-memory mode writes them (inline strings), so a
-// reader sees the same workbook either way. A sheet that takes its rows from
-// a source (RowSource) has its tail among those rows, taken from the source
-// here as well.
+// what libxlsxwriter writes and spliced into the finished package: its rows
+// written by the plain path's cell writer (detail::SheetRows, texts in
+// their cells as in libxlsxwriter's constant-memory mode) and compressed by
+// the plain path's zip writer, the sheets' tails in parallel. A reader sees
+// the same workbook either way. A sheet that takes its rows from a source
+// (RowSource) has its tail among those rows, taken from the source here as
+// well.
 #pragma once
 
 #include <cstddef>
