@@ -430,7 +430,6 @@ void CustomRun::after_counting_summaries(const Table& reg, const sr::EventOutput
     const std::string prefix = "Списки для свода по выбранным колонкам ";
     sr::save_sheets_split(create_for_custom_report(snapshot, educ, other, params_), step.out, prefix + "от ", prefix,
                           step.current_time, sf::kMaxSheets + 1);
-    step.sink.check_cancel();
 }
 
 void CustomRun::after_egisso(const Table& reg, const sr::EventOutputs& events, const sr::StepContext& step) {
@@ -440,7 +439,6 @@ void CustomRun::after_egisso(const Table& reg, const sr::EventOutputs& events, c
     sf::del_sheet(wb, {"Sheet"});
     xlsx::save_or_queue(std::move(wb), step.out / u8path("Свод по выбранным колонкам Статусов от " +
                                                          step.current_time + ".xlsx"));
-    step.sink.check_cancel();
 }
 
 void create_local_report(const std::string& etalon_file, const std::string& data_folder,

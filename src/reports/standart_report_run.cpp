@@ -479,12 +479,14 @@ void run_report(const RunInput& in, RunPolicy& policy, MessageSink& sink) {
     write_counting_summaries(reg.pupils, out, current_time);
     stage_done("counting summaries");
     policy.after_counting_summaries(reg.pupils, events, step);
+    stage_done("report's steps after counting");
 
     const Table egisso_errors = egisso::build_egisso_from_register(reg.pupils, in.path_egisso_params, out, current_time, sink);
     for (std::size_t r = 0; r < egisso_errors.rows(); ++r)
         errors.add(egisso_errors.at(r, 0), egisso_errors.at(r, 1), egisso_errors.at(r, 3).to_text(), egisso_errors.at(r, 2));
     stage_done("ЕГИССО files");
     policy.after_egisso(reg.pupils, events, step);
+    stage_done("report's steps after ЕГИССО");
 
     write_register_outputs(reg, events, errors, policy, step, stage_done);
     saves.wait();

@@ -12,6 +12,7 @@
 #include "platform/xlsx/xlsx_reader.h"
 #include "reports/custom_report.h"
 #include "reports/standart_report.h"
+#include "support/openpyxl_dump.h"
 #include "support/school_fixture.h"
 #include "support/test_support.h"
 
@@ -459,4 +460,24 @@ TEST(CustomReportRun, SharedOutputsEqualTheStandardReports) {
     // The register and per-column workbooks, the age and personal-data
     // workbooks, the status, list and counting summaries, the event folders.
     EXPECT_GE(compared, 30u);
+}
+
+// The workbooks of this report open in LibreOffice and in openpyxl without complaint.
+TEST(CustomReportRun, OutputsOpenInLibreOfficeAndOpenpyxl) {
+    const bool soffice = test::have_soffice(), openpyxl = test::have_openpyxl();
+    if (!soffice && !openpyxl) GTEST_SKIP() << "neither LibreOffice nor openpyxl is installed";
+    const School school;
+    RecordingSink sink;
+    school.run_custom(sink, school.folders.out);
+    for (const char* name : {"Свод по выбранным колонкам Статусов от", "Списки для свода по выбранным колонкам от",
+                             "Общий файл от", "Ошибки в файлах от"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = output(school.folders.out, name);
+        ASSERT_FALSE(file.empty());
+        if (soffice) EXPECT_FALSE(test::soffice_convert(file, "csv", school.folders.root / "csv").empty());
+        if (openpyxl) {
+            const auto book = test::openpyxl_dump(file);
+            EXPECT_TRUE(book.ok) << book.error;
+        }
+    }
 }
