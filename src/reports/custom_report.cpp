@@ -28,14 +28,7 @@ constexpr const char* kKeyJoint = "_&_";
 // The three sheets a parameter may name, in the reference's terms.
 constexpr const char* kSheets[] = {sr::kSocSheet, sr::kEducSheet, sr::kOtherSheet};
 
-std::string join(const std::vector<std::string>& items, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += sep;
-        out += items[i];
-    }
-    return out;
-}
+using text::join;
 
 bool empty_cell(const Cell& c) { return c.missing() || (c.is_text() && c.text().empty()); }
 

@@ -158,20 +158,13 @@ const CheckRules& standart_check_rules() {
 
 namespace {
 
+using text::join;
+
 std::vector<std::string> missing_from(const std::vector<std::string>& required, const std::vector<std::string>& have) {
     std::set<std::string_view> present(have.begin(), have.end());
     std::vector<std::string> out;
     for (const auto& r : required)
         if (!present.count(r)) out.push_back(r);
-    return out;
-}
-
-std::string join(const std::vector<std::string>& items, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += sep;
-        out += items[i];
-    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/messages.h"
 #include "forms/descriptor.h"
+#include "support/form_support.h"
 #include "forms/form_common.h"
 #include "forms/tool_descriptors.h"
 
@@ -34,10 +35,7 @@ struct FakeCustomReport {
               call = Call{etalon, data, end, params, egisso, static_cast<int>(expelled), date};
           })) {}
     RunOutcome run(const Values& given, MessageSink& sink) const {
-        Values values;
-        EXPECT_EQ(collect_values(descriptor, {}, values), std::nullopt);
-        for (const auto& [name, value] : given) values[name] = value;
-        return run_handler(descriptor, values, sink);
+        return test::run_with_values(descriptor, given, sink);
     }
     Descriptor descriptor;
     std::optional<Call> call;
