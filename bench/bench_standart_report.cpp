@@ -1,26 +1,29 @@
-// The whole standard report on a synthetic school, against python3-openpyxl
-// merely reading the same class workbooks.
+// The whole standard report and the whole custom report on a synthetic
+// school, against python3-openpyxl merely reading the same class workbooks.
 //
 //   build/bench/bench_standart_report [CLASSES...]
 //
 // For each number of classes (default 40 and 400) it writes a school of that
 // many classes of 30 pupils (pupils of every social category, one row per
 // pupil on each event sheet with events of every sphere, group rows now and
-// then) into a temporary folder, then:
+// then) and a custom report parameter workbook of 50 triples into a
+// temporary folder, then:
 //   - runs python3-openpyxl over the class workbooks (every sheet, every row,
 //     read-only mode) as a whole process, the baseline;
-//   - runs the report once (every stage) and takes its time and the peak
-//     memory of the run alone.
-// It prints both times, the ratio baseline / report (above 1: the report is
+//   - runs the standard report once (every stage) and takes its time and the
+//     peak memory of the run alone;
+//   - runs the custom report once on the same school, likewise.
+// It prints the times, the ratio baseline / report (above 1: the report is
 // faster) and the peak memory; then the processor time of both, which on a
 // machine that others share says more than the clock (the report works on
 // several threads, the baseline on one). Set VELTARA_TIMING=1 for the
-// report's phases.
+// reports' phases.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "bench_common.h"
 #include "core/folders.h"
 #include "core/messages.h"
+#include "reports/custom_report.h"
 #include "reports/standart_report.h"
 #include "synthetic_school.h"
 
@@ -98,6 +102,32 @@ Outputs outputs_in(const fs::path& folder) {
     return o;
 }
 
+// Runs one report, printing its time, peak memory and outputs against the baseline.
+void report_run(const char* what, std::size_t classes, const fs::path& out, const Timing& baseline,
+                const std::function<void(QuietSink&)>& run) {
+    QuietSink sink;
+    reset_peak_rss();
+    const double cpu0 = veltara::bench::cpu_seconds();
+    auto t0 = std::chrono::steady_clock::now();
+    run(sink);
+    const double secs = veltara::bench::seconds_since(t0);
+    const double cpu = veltara::bench::cpu_seconds() - cpu0;
+    const double peak = veltara::bench::peak_rss_mib();
+    const Outputs o = outputs_in(out);
+
+    std::printf("%s, %zu classes x 30 pupils: %.3f s, peak memory %.0f MiB, %zu files (%.1f MiB)\n", what, classes,
+                secs, peak, o.files, o.mib);
+    if (baseline.wall > 0) {
+        std::printf("  python3-openpyxl reading the class workbooks: %.3f s; ratio reading / report: x%.2f\n",
+                    baseline.wall, baseline.wall / secs);
+        if (baseline.cpu > 0 && cpu > 0)
+            std::printf("  processor time: report %.3f s, reading %.3f s; ratio x%.2f\n", cpu, baseline.cpu,
+                        baseline.cpu / cpu);
+    } else {
+        std::printf("  python3-openpyxl is not available: no baseline\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,30 +144,22 @@ int main(int argc, char** argv) {
 
         const Timing baseline = openpyxl_reading(root);
 
-        QuietSink sink;
-        reset_peak_rss();
-        const double cpu0 = veltara::bench::cpu_seconds();
-        auto t0 = std::chrono::steady_clock::now();
-        veltara::standart_report::create_standart_report(
-            veltara::path_text(root / "etalon" / veltara::u8path("Эталон.xlsx")), veltara::path_text(root / "data"),
-            "Не выбрано", veltara::path_text(root / "out"), veltara::standart_report::CountingVariant::NoFamilyNoExpelled,
-            veltara::DateTime{2024, 9, 1}, sink);
-        const double secs = veltara::bench::seconds_since(t0);
-        const double cpu = veltara::bench::cpu_seconds() - cpu0;
-        const double peak = veltara::bench::peak_rss_mib();
-        const Outputs out = outputs_in(root / "out");
+        const auto etalon = veltara::path_text(root / "etalon" / veltara::u8path("Эталон.xlsx"));
+        const auto data = veltara::path_text(root / "data");
+        const auto params = root / veltara::u8path("Параметры.xlsx");
+        veltara::bench::write_synthetic_custom_params(params, 50);
+        fs::create_directories(root / "out_custom");
+        const auto variant = veltara::standart_report::CountingVariant::NoFamilyNoExpelled;
+        const veltara::DateTime date{2024, 9, 1};
 
-        std::printf("standard report, %zu classes x 30 pupils: %.3f s, peak memory %.0f MiB, %zu files (%.1f MiB)\n",
-                    classes, secs, peak, out.files, out.mib);
-        if (baseline.wall > 0) {
-            std::printf("  python3-openpyxl reading the class workbooks: %.3f s; ratio reading / report: x%.2f\n",
-                        baseline.wall, baseline.wall / secs);
-            if (baseline.cpu > 0 && cpu > 0)
-                std::printf("  processor time: report %.3f s, reading %.3f s; ratio x%.2f\n", cpu, baseline.cpu,
-                            baseline.cpu / cpu);
-        } else {
-            std::printf("  python3-openpyxl is not available: no baseline\n");
-        }
+        report_run("standard report", classes, root / "out", baseline, [&](QuietSink& sink) {
+            veltara::standart_report::create_standart_report(etalon, data, "Не выбрано",
+                                                             veltara::path_text(root / "out"), variant, date, sink);
+        });
+        report_run("custom report (50 triples)", classes, root / "out_custom", baseline, [&](QuietSink& sink) {
+            veltara::custom_report::create_local_report(etalon, data, veltara::path_text(root / "out_custom"),
+                                                        veltara::path_text(params), "Не выбрано", variant, date, sink);
+        });
         fs::remove_all(root);
     }
     return 0;

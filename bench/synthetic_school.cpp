@@ -423,6 +423,42 @@ void write_synthetic_school(const std::filesystem::path& folder, std::size_t cla
 // A filled-in form: a merged title, a framed bold header on a fill, numbers
 // with formats, a formula column, a comment, a link, set heights and widths,
 // frozen header.
+void write_synthetic_custom_params(const std::filesystem::path& file, std::size_t triples) {
+    namespace sr = veltara::standart_report;
+    using Triple = std::array<std::string, 3>;
+    std::vector<Triple> soc, educ, other;
+    auto add = [](std::vector<Triple>& to, const char* sheet, const char* column, const auto& values) {
+        for (const auto& v : values) to.push_back({sheet, column, v});
+    };
+    add(soc, sr::kSocSheet, "Статус_Пол", std::array<const char*, 2>{"М", "Ж"});
+    add(soc, sr::kSocSheet, "Статус_Формат_обучения", kFormat);
+    add(soc, sr::kSocSheet, "Статус_Состояние", kState);
+    add(soc, sr::kSocSheet, "Статус_Образование_матери", kEducation);
+    add(soc, sr::kSocSheet, "Статус_Сфера_деятельности_отца", kOccupation);
+    add(soc, sr::kSocSheet, "Статус_Состав_семьи", kFamily);
+    add(soc, sr::kSocSheet, "Статус_Льгота_Питание", std::array<const char*, 2>{"да", "нет"});
+    add(educ, sr::kEducSheet, "Статус_Результат", kResults);
+    add(educ, sr::kEducSheet, "Статус_Уровень", kLevels);
+    add(educ, sr::kEducSheet, "Статус_Тип", kEducTypes);
+    add(educ, sr::kEducSheet, "Статус_Предмет", kSubjects);
+    add(other, sr::kOtherSheet, "Статус_Сфера_мероприятия", kSpheres);
+    add(other, sr::kOtherSheet, "Статус_Вид_мероприятия", kKinds);
+    add(other, sr::kOtherSheet, "Статус_Результат", kResults);
+    add(other, sr::kOtherSheet, "Статус_Уровень", kLevels);
+
+    xlsx::Workbook wb(false);
+    auto& sheet = wb.add_sheet("Лист1");
+    write_header(sheet, {"Название листа", "Название Колонки", "Значение которое нужно подсчитать"});
+    std::size_t row = 1;
+    for (std::size_t i = 0; row <= triples && i < soc.size() + educ.size() + other.size(); ++i)
+        for (const auto* list : {&soc, &educ, &other})
+            if (i < list->size() && row <= triples) {
+                for (std::size_t c = 0; c < 3; ++c) sheet.set(row, c, Cell((*list)[i][c]));
+                ++row;
+            }
+    wb.save(file);
+}
+
 void write_styled_form(const std::filesystem::path& file, std::size_t rows, std::size_t seed) {
     xlsx::Workbook wb(false);
     xlsx::CellStyle title;

@@ -28,6 +28,13 @@ void write_synthetic_people(const std::filesystem::path& file, std::size_t rows)
 void write_synthetic_school(const std::filesystem::path& folder, std::size_t classes, std::size_t pupils_per_class,
                             std::size_t events_per_pupil);
 
+// A parameter workbook of the custom report for that school: `triples`
+// rows of sheet, column and value (one sheet "Лист1" under the header
+// "Название листа", "Название Колонки", "Значение которое нужно подсчитать"),
+// taken in turn from the pupils' sheet and the two event sheets and naming
+// values the school's workbooks hold.
+void write_synthetic_custom_params(const std::filesystem::path& file, std::size_t triples);
+
 // A filled-in form of three styled sheets of `rows` rows each: a merged title,
 // a framed bold header on a fill, numbers with formats, a formula column, a
 // comment, a link, set heights and widths, a frozen header. `seed` varies the title.

@@ -76,6 +76,15 @@ std::string utf8_prefix(std::string_view s, std::size_t chars) {
     return std::string(s.substr(0, utf8_prefix_bytes(s, chars)));
 }
 
+std::string join(const std::vector<std::string>& items, std::string_view sep) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += sep;
+        out += items[i];
+    }
+    return out;
+}
+
 std::string fold_case(std::string_view s) {
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))

@@ -46,6 +46,8 @@ std::string replace_invalid_utf8(std::string_view s);
 std::string fold_case(std::string_view s);
 // Lower case of the whole text.
 std::string to_lower(std::string_view s);
+// The texts one after the other, `sep` between two of them.
+std::string join(const std::vector<std::string>& items, std::string_view sep);
 
 // The text without ASCII white space (blank, tab, line breaks, form feed,
 // vertical tab) at either end: how typed numbers are read.

@@ -11,6 +11,7 @@ const std::vector<Descriptor>& descriptors() {
     static const std::vector<Descriptor> all = [] {
         std::vector<Descriptor> v = {
             standart_report_descriptor(),
+            custom_report_descriptor(),
             diffrence_descriptor(),
             union_file_xlsx_descriptor(),
             split_table_descriptor(),

@@ -8,6 +8,7 @@
 #include "documents/batch_documents.h"
 #include "documents/generate_docs.h"
 #include "forms/descriptor.h"
+#include "reports/custom_report.h"
 #include "reports/standart_report.h"
 #include "tables/diff_tables.h"
 #include "tables/split_table.h"
@@ -18,6 +19,9 @@ namespace veltara::forms {
 // Tab 1, the standard report.
 Descriptor standart_report_descriptor(
     Tool<decltype(standart_report::create_standart_report)> tool = standart_report::create_standart_report);
+// Tab 2, the custom report.
+Descriptor custom_report_descriptor(
+    Tool<decltype(custom_report::create_local_report)> tool = custom_report::create_local_report);
 // Tab 9, the difference of two tables.
 Descriptor diffrence_descriptor(Tool<decltype(diff_tables::find_diffrence)> tool = diff_tables::find_diffrence);
 // Tab 11, the union of workbooks into one file.

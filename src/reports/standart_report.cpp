@@ -10,6 +10,7 @@
 #include "core/error_log.h"
 #include "core/folders.h"
 #include "core/table.h"
+#include "egisso/egisso.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_save_queue.h"
 #include "platform/xlsx/xlsx_writer.h"
@@ -128,28 +129,42 @@ constexpr SheetCheckTexts kEventTexts{
 
 // ---------------------------------------------------------------------------
 
-ErrorTable::ErrorTable() : table({"Название файла", "Название листа", "Описание ошибки", "Значение ошибки"}) {}
+ErrorTable::ErrorTable(ErrorColumns order)
+    : table(order == ErrorColumns::DescriptionThenValue
+                ? std::vector<std::string>{"Название файла", "Название листа", "Описание ошибки", "Значение ошибки"}
+                : std::vector<std::string>{"Название файла", "Название листа", "Значение ошибки", "Описание ошибки"}),
+      order_(order) {}
 
 void ErrorTable::add(const Cell& file, const Cell& sheet, const std::string& description, const Cell& value) {
-    table.add_row({file, sheet, Cell(description), value});
+    if (order_ == ErrorColumns::DescriptionThenValue) table.add_row({file, sheet, Cell(description), value});
+    else table.add_row({file, sheet, value, Cell(description)});
+}
+
+const CheckRules& standart_check_rules() {
+    static const CheckRules rules = [] {
+        CheckRules r;
+        r.soc = required_soc_columns();
+        r.educ = required_educ_event_columns();
+        r.other = required_other_event_columns();
+        r.cannot_open = rowtext::kCannotOpen;
+        r.soc_unreadable = rowtext::kCannotOpen;
+        r.missing_sheets = [](const std::vector<std::string>& names) {
+            return rowtext::kNoSheetsHead + name_set_text(names) + rowtext::kNoSheetsTail;
+        };
+        return r;
+    }();
+    return rules;
 }
 
 namespace {
+
+using text::join;
 
 std::vector<std::string> missing_from(const std::vector<std::string>& required, const std::vector<std::string>& have) {
     std::set<std::string_view> present(have.begin(), have.end());
     std::vector<std::string> out;
     for (const auto& r : required)
         if (!present.count(r)) out.push_back(r);
-    return out;
-}
-
-std::string join(const std::vector<std::string>& items, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += sep;
-        out += items[i];
-    }
     return out;
 }
 
@@ -166,7 +181,8 @@ std::vector<std::string> missing_sheets(const xlsx::Reader& reader) {
 // Checks a sheet's header against the reference; returns false (with the row
 // added) when a check stops the work on it.
 bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& reference,
-                        const std::string& file, const std::string& sheet, bool is_soc, ErrorTable& errors) {
+                        const std::string& file, const std::string& sheet, bool is_soc, ErrorTable& errors,
+                        bool check_unnamed) {
     const auto& texts = is_soc ? rowtext::kSocTexts : rowtext::kEventTexts;
 
     auto missing = missing_from(reference, header);
@@ -198,6 +214,7 @@ bool check_sheet_header(const std::vector<std::string>& header, const std::vecto
         return false;
     }
 
+    if (!check_unnamed) return true;
     std::vector<std::string> unnamed;
     for (std::size_t i = 0; i < header.size(); ++i)
         if (header[i].find("Unnamed") != std::string::npos)
@@ -218,7 +235,7 @@ Error missing_in_reference(Failure kind, const std::string& etalon_file, const s
 
 }  // namespace
 
-Reference check_reference(const std::string& etalon_file) {
+Reference check_reference(const std::string& etalon_file, const CheckRules& rules) {
     std::optional<xlsx::Reader> reader;
     try {
         reader.emplace(u8path(etalon_file));
@@ -235,11 +252,11 @@ Reference check_reference(const std::string& etalon_file) {
     } catch (const xlsx::XlsxError& e) {
         throw Error(Failure::BadEtalonFile, e.what());
     }
-    if (auto m = missing_from(required_soc_columns(), ref.soc); !m.empty())
+    if (auto m = missing_from(rules.soc, ref.soc); !m.empty())
         throw missing_in_reference(Failure::EtalonNotSocColumn, etalon_file, m);
-    if (auto m = missing_from(required_educ_event_columns(), ref.educ); !m.empty())
+    if (auto m = missing_from(rules.educ, ref.educ); !m.empty())
         throw missing_in_reference(Failure::NotEtalonEducEventColumn, etalon_file, m);
-    if (auto m = missing_from(required_other_event_columns(), ref.other); !m.empty())
+    if (auto m = missing_from(rules.other, ref.other); !m.empty())
         throw missing_in_reference(Failure::NotEtalonOtherEventColumn, etalon_file, m);
     for (const auto& c : ref.educ)
         if (c.find("Статус_") != std::string::npos) ref.educ_status.push_back(c);
@@ -272,7 +289,8 @@ std::optional<Table> read_event_sheet(const xlsx::Reader& reader, const char* sh
 
 void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors,
                       MessageSink& sink, const std::function<void(const std::string&, Table&&)>& on_pupils,
-                      const std::function<void(std::optional<Table>&&, std::optional<Table>&&)>& on_events) {
+                      const std::function<void(std::optional<Table>&&, std::optional<Table>&&)>& on_events,
+                      const CheckRules& rules) {
     constexpr std::string_view kXlsx = ".xlsx";
     std::vector<fs::path> entries = list_folder(u8path(data_folder));
     sink.progress_total(std::count_if(entries.begin(), entries.end(),
@@ -292,11 +310,11 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
         try {
             reader.emplace(entry);
         } catch (const std::exception&) {
-            errors.add(Cell(file), Cell(), rowtext::kCannotOpen, Cell());
+            errors.add(Cell(file), Cell(), rules.cannot_open, Cell());
             continue;
         }
         if (auto m = missing_sheets(*reader); !m.empty()) {
-            errors.add(Cell(file), Cell(), rowtext::kNoSheetsHead + name_set_text(m) + rowtext::kNoSheetsTail, Cell());
+            errors.add(Cell(file), Cell(), rules.missing_sheets(m), Cell());
             continue;
         }
 
@@ -304,10 +322,10 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
         try {
             soc = reader->read_table(kSocSheet);
         } catch (const xlsx::XlsxError&) {
-            errors.add(Cell(file), Cell(), rowtext::kCannotOpen, Cell());
+            errors.add(Cell(file), Cell(), rules.soc_unreadable, Cell());
             continue;
         }
-        if (!check_sheet_header(soc.names(), ref.soc, file, kSocSheet, true, errors)) continue;
+        if (!check_sheet_header(soc.names(), ref.soc, file, kSocSheet, true, errors, rules.soc_unnamed)) continue;
         on_pupils(file, std::move(soc));
 
         // The event sheets: a stop on the first one stops the second as well.
@@ -349,10 +367,19 @@ void write_error_workbook(const ErrorTable& errors, const std::string& path_end_
 void create_standart_report(const std::string& etalon_file, const std::string& data_folder,
                             const std::string& path_egisso_params, const std::string& path_end_folder,
                             CountingVariant checkbox_expelled, const DateTime& raw_date, MessageSink& sink) {
+    show_run_failures(path_end_folder, sink, [&] {
+        run_standart_report(
+            RunInput{etalon_file, data_folder, path_egisso_params, path_end_folder, checkbox_expelled, raw_date}, sink);
+    });
+}
+
+void show_run_failures(const std::string& path_end_folder, MessageSink& sink, const std::function<void()>& run) {
     try {
-        RunInput in{etalon_file, data_folder, path_egisso_params, path_end_folder, checkbox_expelled, raw_date};
-        run_standart_report(in, sink);
+        run();
     } catch (const Error& e) {
+        sink.error(e.text());
+    } catch (const egisso::Error& e) {
+        VELTARA_LOG_EXCEPTION(e);
         sink.error(e.text());
     } catch (const fs::filesystem_error& e) {
         VELTARA_LOG_EXCEPTION(e);

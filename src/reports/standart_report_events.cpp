@@ -205,7 +205,7 @@ bool write_event_reports(Register& reg, const Reference& ref, const RunInput& in
     reg.other_events = Table();
     if (!prepare_event_list(other, in.raw_date, end, sink, known)) return false;
     out.other = std::make_shared<const Table>(std::move(other));
-    create_other_event_report(TableView(out.other), end, current_time, ref.other_status, "Общее");
+    out.other_all = create_other_event_report(TableView(out.other), end, current_time, ref.other_status, "Общее");
     for (const auto& s : spheres()) {
         std::vector<std::size_t> rows = sphere_rows(*out.other, s.value);
         if (rows.empty()) {

@@ -102,6 +102,7 @@ std::vector<std::size_t> sphere_rows(const Table& list, const std::string& value
 struct EventOutputs {
     std::optional<EventReport> educ;
     std::shared_ptr<const Table> other;            // the prepared other-event list; null without other events
+    std::optional<EventReport> other_all;          // the report on it as "Общее"
     std::vector<std::optional<EventReport>> spheres;  // per sphere in spheres() order; none without rows
 };
 

@@ -310,13 +310,20 @@ bool prepare_register(Table& reg, const RunInput& in, MessageSink& sink, sf::Nam
 }
 
 void write_register_workbook(const std::shared_ptr<const Table>& reg, const EventOutputs& events,
-                             const std::string& path_end_folder, const std::string& current_time) {
+                             const std::string& path_end_folder, const std::string& current_time,
+                             const RegisterSheets& sheets) {
     const auto no_rows = std::make_shared<const Table>();
     auto written = [](TableView v) { return v.blank_text(kNoStatus); };
+    TableView other(no_rows);
+    if (sheets.other_final) {
+        if (events.other_all) other = written(events.other_all->final_list());
+    } else if (events.other) {
+        other = TableView(events.other);
+    }
     sf::ViewMap m;
-    m.emplace_back("Общий список", written(TableView(reg)));
+    m.emplace_back(sheets.register_sheet, written(TableView(reg)));
     m.emplace_back("Образовательные мероприятия", events.educ ? written(events.educ->final_list()) : TableView(no_rows));
-    m.emplace_back("Все остальные мероприятия", TableView(events.other ? events.other : no_rows));
+    m.emplace_back(sheets.other_sheet, std::move(other));
     for (std::size_t i = 0; i < spheres().size(); ++i) {
         const bool has = i < events.spheres.size() && events.spheres[i];
         m.emplace_back(spheres()[i].sheet, has ? written(events.spheres[i]->final_list()) : TableView(no_rows));
@@ -326,7 +333,7 @@ void write_register_workbook(const std::shared_ptr<const Table>& reg, const Even
     xlsx::save_or_queue(std::move(wb), u8path(path_end_folder) / u8path("Общий файл от " + current_time + ".xlsx"));
 }
 
-SvodkaEvents svodka_events(EventOutputs& events) {
+SvodkaEvents svodka_events(EventOutputs& events, bool blank_marker) {
     SvodkaEvents out;
     if (events.educ) out.educ = std::move(events.educ->summary_rows);
     if (events.other) {
@@ -342,6 +349,9 @@ SvodkaEvents svodka_events(EventOutputs& events) {
                                                   &SvodkaEvents::career, &SvodkaEvents::other_sphere};
     for (std::size_t i = 0; i < events.spheres.size() && i < std::size(sphere_tables); ++i)
         if (events.spheres[i]) out.*sphere_tables[i] = events.spheres[i]->final_status_table();
+    if (blank_marker)
+        for (Table* t : {&out.educ, &out.other, &out.sport, &out.creative, &out.career, &out.other_sphere})
+            blank_marker_cells(*t);
     return out;
 }
 
@@ -351,27 +361,45 @@ void mark_empty_cells(Table& reg) {
             if (cell.is_text() && cell.text().empty()) cell = Cell(kNoStatus);
 }
 
+void blank_marker_cells(Table& t) {
+    for (std::size_t c = 0; c < t.cols(); ++c)
+        for (auto& cell : t.col(c))
+            if (is_text(cell, kNoStatus)) cell = Cell(std::string());
+}
+
 namespace {
 
-// Every class workbook of the folder checked and added to the register.
-Register assemble_register(const RunInput& in, const Reference& ref, ErrorTable& errors, MessageSink& sink) {
+// Every class workbook of the folder checked and added to the register; the
+// policy hears of each class with the rows it added.
+Register assemble_register(const RunInput& in, const Reference& ref, ErrorTable& errors, RunPolicy& policy,
+                           MessageSink& sink) {
     Register reg;
+    ClassRows rows;
     scan_data_folder(
         in.data_folder, ref, errors, sink,
         [&](const std::string& file, Table&& soc) {
+            rows = ClassRows{file, Cell(), {reg.pupils.rows(), 0}, {reg.educ_events.rows(), 0},
+                             {reg.other_events.rows(), 0}};
             add_pupils_to_register(file, std::move(soc), in.checkbox_expelled, reg, errors);
+            rows.pupils.to = reg.pupils.rows();
+            rows.class_label = reg.current.values.class_label;
         },
         [&](std::optional<Table>&& educ, std::optional<Table>&& other) {
             add_events_to_register(std::move(educ), std::move(other), reg, errors);
-        });
+            rows.educ.to = reg.educ_events.rows();
+            rows.other.to = reg.other_events.rows();
+            policy.class_added(reg, rows);
+        },
+        policy.rules());
     return reg;
 }
 
 // From the list summaries on: the register workbook, the error workbook, the
 // reports on the marked register and the summaries that follow them.
-void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTable& errors, const RunInput& in,
-                            const std::string& current_time, const std::function<void(const char*)>& stage_done) {
-    const fs::path out = u8path(in.path_end_folder);
+void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTable& errors, RunPolicy& policy,
+                            const StepContext& step, const std::function<void(const char*)>& stage_done) {
+    const fs::path& out = step.out;
+    const std::string& current_time = step.current_time;
     // The list summaries count the register as written; then the empty text
     // cells are marked "Нет статуса" in place for the reports that follow, and
     // the outputs that show the register's rows show the marker as the empty
@@ -384,21 +412,18 @@ void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTabl
     write_list_sheets(list_sheets, out, current_time);
     stage_done("list summaries");
 
-    write_register_workbook(df, events, in.path_end_folder, current_time);
-    write_error_workbook(errors, in.path_end_folder, current_time);
+    write_register_workbook(df, events, step.in.path_end_folder, current_time, policy.register_sheets());
+    write_error_workbook(errors, step.in.path_end_folder, current_time);
     stage_done("register and error workbooks");
 
     sf::check_error_in_pers_data(*df, out, current_time);
     stage_done("personal-data check");
-    create_soc_report(df, soc_report_slices(), out, lists.summaries, list_sheets);
-    stage_done("social report");
-    create_report_contingent(df, out, citizenship_sheets(list_sheets));
-    stage_done("contingent report");
+    policy.reports_on_marked_register(df, lists, list_sheets, step, stage_done);
 
     write_status_summaries(*df, out, current_time);
     stage_done("status summaries");
-    write_svodka(*df, reg.number_of_classes, in.checkbox_expelled, lists.items, svodka_events(events), out,
-                 current_time);
+    write_svodka(*df, reg.number_of_classes, step.in.checkbox_expelled, lists.items,
+                 svodka_events(events, policy.blank_event_marker()), out, current_time);
     stage_done("Сводка");
     write_column_summary(*df, out, current_time);
     stage_done("per-column summary");
@@ -406,7 +431,18 @@ void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTabl
 
 }  // namespace
 
-void run_standart_report(const RunInput& in, MessageSink& sink) {
+[[noreturn]] void StandartRun::no_pupils() const { throw Error(Failure::NotGoodSheet, "no pupil rows"); }
+
+void StandartRun::reports_on_marked_register(const std::shared_ptr<const Table>& df, const ListOutputs& lists,
+                                             const ViewMap& list_sheets, const StepContext& step,
+                                             const std::function<void(const char*)>& stage_done) {
+    create_soc_report(df, soc_report_slices(), step.out, lists.summaries, list_sheets);
+    stage_done("social report");
+    create_report_contingent(df, step.out, citizenship_sheets(list_sheets));
+    stage_done("contingent report");
+}
+
+void run_report(const RunInput& in, RunPolicy& policy, MessageSink& sink) {
     PhaseTimer timer;
     // After each stage the user may have asked the run to stop; the workbooks
     // finished so far stay (the queue saves those it holds).
@@ -414,14 +450,15 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
         timer.mark(stage);
         sink.check_cancel();
     };
-    const Reference ref = check_reference(in.etalon_file);
-    ErrorTable errors;
-    Register reg = assemble_register(in, ref, errors, sink);
+    const Reference ref = check_reference(in.etalon_file, policy.rules());
+    policy.reference_checked(ref);
+    ErrorTable errors(policy.rules().error_columns);
+    Register reg = assemble_register(in, ref, errors, policy, sink);
     stage_done("scan and assembly");
     const std::string current_time = file_time_text();
     if (reg.pupils.empty()) {
         write_no_pupils_errors(errors, in.path_end_folder, current_time, sink);
-        throw Error(Failure::NotGoodSheet, "no pupil rows");
+        policy.no_pupils();
     }
 
     // Workbooks are saved on two worker threads while the next ones are built.
@@ -438,18 +475,28 @@ void run_standart_report(const RunInput& in, MessageSink& sink) {
     if (!prepare_register(reg.pupils, in, sink, &name_forms)) return;
     stage_done("register preparation");
     const fs::path out = u8path(in.path_end_folder);
+    const StepContext step{in, out, current_time, sink};
     write_counting_summaries(reg.pupils, out, current_time);
     stage_done("counting summaries");
+    policy.after_counting_summaries(reg.pupils, events, step);
+    stage_done("report's steps after counting");
 
     const Table egisso_errors = egisso::build_egisso_from_register(reg.pupils, in.path_egisso_params, out, current_time, sink);
     for (std::size_t r = 0; r < egisso_errors.rows(); ++r)
         errors.add(egisso_errors.at(r, 0), egisso_errors.at(r, 1), egisso_errors.at(r, 3).to_text(), egisso_errors.at(r, 2));
     stage_done("ЕГИССО files");
+    policy.after_egisso(reg.pupils, events, step);
+    stage_done("report's steps after ЕГИССО");
 
-    write_register_outputs(reg, events, errors, in, current_time, stage_done);
+    write_register_outputs(reg, events, errors, policy, step, stage_done);
     saves.wait();
     timer.mark("waiting for the last saves");
     show_closing_messages(errors, sink);
+}
+
+void run_standart_report(const RunInput& in, MessageSink& sink) {
+    StandartRun policy;
+    run_report(in, policy, sink);
 }
 
 }  // namespace veltara::standart_report

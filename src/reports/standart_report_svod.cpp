@@ -120,7 +120,8 @@ namespace {
 
 template <class Map>
 std::vector<fs::path> save_split(const Map& sheets, const fs::path& folder, const std::string& prefix,
-                                 const std::string& numbered_prefix, const std::string& current_time) {
+                                 const std::string& numbered_prefix, const std::string& current_time,
+                                 std::size_t split_from) {
     std::vector<fs::path> written;
     if (sheets.empty()) return written;
     auto save = [&](const Map& part, const std::string& name) {
@@ -129,7 +130,7 @@ std::vector<fs::path> save_split(const Map& sheets, const fs::path& folder, cons
         save_workbook(wb, folder, name);
         written.push_back(folder / u8path(name));
     };
-    if (sheets.size() < sf::kMaxSheets) {
+    if (sheets.size() < split_from) {
         save(sheets, prefix + current_time + ".xlsx");
         return written;
     }
@@ -145,13 +146,15 @@ std::vector<fs::path> save_split(const Map& sheets, const fs::path& folder, cons
 }  // namespace
 
 std::vector<fs::path> save_sheets_split(const DfMap& sheets, const fs::path& folder, const std::string& prefix,
-                                        const std::string& numbered_prefix, const std::string& current_time) {
-    return save_split(sheets, folder, prefix, numbered_prefix, current_time);
+                                        const std::string& numbered_prefix, const std::string& current_time,
+                                        std::size_t split_from) {
+    return save_split(sheets, folder, prefix, numbered_prefix, current_time, split_from);
 }
 
 std::vector<fs::path> save_sheets_split(const ViewMap& sheets, const fs::path& folder, const std::string& prefix,
-                                        const std::string& numbered_prefix, const std::string& current_time) {
-    return save_split(sheets, folder, prefix, numbered_prefix, current_time);
+                                        const std::string& numbered_prefix, const std::string& current_time,
+                                        std::size_t split_from) {
+    return save_split(sheets, folder, prefix, numbered_prefix, current_time, split_from);
 }
 
 // ---- Counting summaries ----

@@ -49,14 +49,17 @@ std::vector<std::string> columns_containing(const Table& df, std::string_view pa
 // The value as a number; 0 when it cannot be read as one.
 double convert_number(const Cell& value);
 
-// Saves sheets as one workbook `folder/{prefix}{current_time}.xlsx` below 252
-// sheets, or as numbered workbooks `folder/{numbered_prefix}{count}.xlsx` of
-// 252 sheets each from 252 sheets on; nothing when `sheets` is empty. Sheets
-// go through write_df_big_dct_to_excel. Returns the files written.
+// Saves sheets as one workbook `folder/{prefix}{current_time}.xlsx` below
+// `split_from` sheets (252 unless given), or as numbered workbooks
+// `folder/{numbered_prefix}{count}.xlsx` of 252 sheets each from then on;
+// nothing when `sheets` is empty. Sheets go through write_df_big_dct_to_excel.
+// Returns the files written.
 std::vector<fs::path> save_sheets_split(const DfMap& sheets, const fs::path& folder, const std::string& prefix,
-                                        const std::string& numbered_prefix, const std::string& current_time);
+                                        const std::string& numbered_prefix, const std::string& current_time,
+                                        std::size_t split_from = support_functions::kMaxSheets);
 std::vector<fs::path> save_sheets_split(const ViewMap& sheets, const fs::path& folder, const std::string& prefix,
-                                        const std::string& numbered_prefix, const std::string& current_time);
+                                        const std::string& numbered_prefix, const std::string& current_time,
+                                        std::size_t split_from = support_functions::kMaxSheets);
 
 // ---- Counting summaries ----
 

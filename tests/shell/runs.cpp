@@ -217,8 +217,10 @@ private slots:
             QCOMPARE(accessible_name(tab->final_button()), accessible_text(d.final_button.caption));
             QCOMPARE(tab->final_button()->objectName(), QString::fromStdString(d.handler));
         }
-        QCOMPARE(accessible_name(w.findChild<QGroupBox*>("checkbox_expelled")),
+        QCOMPARE(accessible_name(w.tool_tab("create_standart_report")->findChild<QGroupBox*>("checkbox_expelled")),
                  QString("4) Выберите вариант подсчета"));
+        QCOMPARE(accessible_name(w.tool_tab("create_local_report")->findChild<QGroupBox*>("checkbox_expelled")),
+                 QString("5) Выберите вариант подсчета"));
         QCOMPARE(accessible_name(w.findChild<QGroupBox*>("checkbox_split")), QString("1) Выберите вариант разделения"));
         QCOMPARE(accessible_name(w.findChild<QLineEdit*>("number_column")),
                  QString("3) Введите порядковый номер колонки начиная с 1 по значениям которой нужно разделить таблицу"));

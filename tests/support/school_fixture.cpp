@@ -1,6 +1,7 @@
 #include "support/school_fixture.h"
 
 #include "reports/standart_report.h"
+#include "support/support_functions_egisso_params.h"
 #include "support/test_support.h"
 
 namespace veltara::test {
@@ -47,6 +48,20 @@ void write_class(const fs::path& file, const SchoolSheets& s) {
                   {"Статус_Буква_класса", Cell("А")}, {"Статус_Пол", Cell("Ж")}}},
                 {{{"ФИО", Cell("Иванов Иван Иванович")}, {"Количество_участников", Cell(1.0)}}},
                 {{{"ФИО", Cell("Группа")}, {"Количество_участников", Cell(20.0)}}});
+}
+
+std::vector<Cell> egisso_parameter_header() {
+    std::vector<Cell> h;
+    for (const auto& c : support_functions::egisso_parameter_columns()) h.emplace_back(c);
+    h.emplace_back("Примечание школы");
+    return h;
+}
+
+std::vector<Cell> egisso_parameter_row(const std::string& benefit, const std::string& category,
+                                       const std::string& measure) {
+    return {Cell(benefit), Cell(category), Cell(measure), Cell(kEgissoCategory), Cell("1234.567890"), Cell(), Cell(),
+            Cell(DateTime{2024, 8, 30}), Cell("01.09.2024"), Cell("31.05.2025"), Cell("Да"), Cell(), Cell(),
+            Cell("01"), Cell("150.5"), Cell(), Cell("Нет"), Cell(), Cell(), Cell("12,5"), Cell("заметка")};
 }
 
 }  // namespace veltara::test

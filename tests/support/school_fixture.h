@@ -32,4 +32,12 @@ void write_class(const fs::path& file, const SchoolSheets& s, const std::vector<
 // A class workbook with two pupils of 7 А and one event row on each event sheet.
 void write_class(const fs::path& file, const SchoolSheets& s = {});
 
+// A ЕГИССО parameters workbook: its header (the parameter columns and a
+// school's own note column) and a row for a benefit column, a category and a
+// measure, the rest filled as a school fills it.
+inline constexpr const char* kEgissoCategory = "c0000000-0000-4000-8000-000000000001";
+std::vector<Cell> egisso_parameter_header();
+std::vector<Cell> egisso_parameter_row(const std::string& benefit, const std::string& category,
+                                       const std::string& measure);
+
 }  // namespace veltara::test

@@ -24,21 +24,7 @@ namespace {
 
 const std::string kMeasure = "0a1b2c3d-0000-4000-8000-00000000000a";
 const std::string kMeasure2 = "0a1b2c3d-0000-4000-8000-00000000000b";
-const std::string kCategory = "c0000000-0000-4000-8000-000000000001";
-
-std::vector<Cell> parameter_header() {
-    std::vector<Cell> h;
-    for (const auto& c : support_functions::egisso_parameter_columns()) h.emplace_back(c);
-    h.emplace_back("Примечание школы");
-    return h;
-}
-
-// A parameter row: benefit column, category, measure; the rest as a school fills it.
-std::vector<Cell> parameter_row(const std::string& benefit, const std::string& category, const std::string& measure) {
-    return {Cell(benefit), Cell(category), Cell(measure), Cell(kCategory), Cell("1234.567890"), Cell(), Cell(),
-            Cell(DateTime{2024, 8, 30}), Cell("01.09.2024"), Cell("31.05.2025"), Cell("Да"), Cell(), Cell(),
-            Cell("01"), Cell("150.5"), Cell(), Cell("Нет"), Cell(), Cell(), Cell("12,5"), Cell("заметка")};
-}
+const std::string kCategory = test::kEgissoCategory;
 
 Table read(const fs::path& file, const std::string& sheet) { return xlsx::Reader(file).read_table(sheet); }
 
@@ -58,9 +44,9 @@ std::string with_prefix(const fs::path& dir, const std::string& prefix) {
 TEST(ExtractParametersEgisso, RowsErrorsAndConversions) {
     test::TempDir dir;
     const fs::path file = dir / "Параметры.xlsx";
-    auto unknown = parameter_row("Статус_Нет_такой", "x", kMeasure);
+    auto unknown = test::egisso_parameter_row("Статус_Нет_такой", "x", kMeasure);
     test::write_workbook(file, {{"Лист1",
-                                 {parameter_header(), parameter_row("Статус_Льгота_Питание", "", kMeasure),
+                                 {test::egisso_parameter_header(), test::egisso_parameter_row("Статус_Льгота_Питание", "", kMeasure),
                                   {Cell("Статус_Льгота_Питание"), Cell("x")},  // two filled cells: dropped
                                   unknown}}});
     const auto p = support_functions::extract_parameters_egisso(path_text(file), {"ФИО", "Статус_Льгота_Питание"});
@@ -76,7 +62,7 @@ TEST(ExtractParametersEgisso, RowsErrorsAndConversions) {
     EXPECT_EQ(p.errors.at(0, 3), Cell("Колонка Статус_Нет_такой на строке 4 в файле с параметрами ЕГИССО отсутствует "
                                       "в эталонном файле. Параметры в данной строке не будут обрабатываться"));
 
-    auto header = parameter_header();
+    auto header = test::egisso_parameter_header();
     header.erase(header.begin() + 14);  // "amount"
     test::write_workbook(file, {{"Лист1", {header}}});
     const auto missing = support_functions::extract_parameters_egisso(path_text(file), {"ФИО"});
@@ -115,10 +101,10 @@ TEST(CreateFullEgissoData, RecipientsMatchingAndTheThreeWorkbooks) {
     test::TempDir dir;
     const fs::path params_file = dir / "Параметры.xlsx";
     test::write_workbook(params_file, {{"Лист1",
-                                        {parameter_header(), parameter_row("Статус_Льгота_Питание", "Многодетные", kMeasure),
-                                         parameter_row("Статус_Льгота_Питание", "Сироты", kMeasure),
-                                         parameter_row("Статус_Льгота_Питание", "Многодетные", kMeasure2),
-                                         parameter_row("Статус_Родитель_СВО", "да", kMeasure)}}});
+                                        {test::egisso_parameter_header(), test::egisso_parameter_row("Статус_Льгота_Питание", "Многодетные", kMeasure),
+                                         test::egisso_parameter_row("Статус_Льгота_Питание", "Сироты", kMeasure),
+                                         test::egisso_parameter_row("Статус_Льгота_Питание", "Многодетные", kMeasure2),
+                                         test::egisso_parameter_row("Статус_Родитель_СВО", "да", kMeasure)}}});
     const Table reg = small_register();
     const auto params = support_functions::extract_parameters_egisso(path_text(params_file), reg.names());
     ASSERT_EQ(params.rows.rows(), 4u);
@@ -207,7 +193,7 @@ TEST(BuildEgissoFromRegister, NoParametersAndEmptyParameters) {
         EXPECT_FALSE(fs::exists(dir / "ЕГИССО"));
     }
     const fs::path params = dir / "Параметры.xlsx";
-    test::write_workbook(params, {{"Лист1", {parameter_header()}}});
+    test::write_workbook(params, {{"Лист1", {test::egisso_parameter_header()}}});
     const Table rows = egisso::build_egisso_from_register(reg, path_text(params), dir.path(), "10_00_00", sink);
     ASSERT_EQ(rows.rows(), 1u);
     EXPECT_EQ(rows.at(0, 0), Cell(path_text(params)));
@@ -239,9 +225,9 @@ TEST(BuildEgissoFromRegister, StandardReportUploadPassesThePreparation) {
                           {"Статус_Льгота_Питание", Cell("Многодетные")}, {"Реквизит_Документ_Питание", Cell("Справка")},
                           {"Дата_окончания_Документ_Питание", Cell("31.12.2025")}};
     test::write_class(data / u8path("5А.xlsx"), s, {pupil}, {}, {});
-    auto missing_amount = parameter_row("Статус_Льгота_Питание", "Многодетные", kMeasure);
-    test::write_workbook(params, {{"Лист1", {parameter_header(), missing_amount,
-                                             parameter_row("Статус_Нет_такой", "x", kMeasure)}}});
+    auto missing_amount = test::egisso_parameter_row("Статус_Льгота_Питание", "Многодетные", kMeasure);
+    test::write_workbook(params, {{"Лист1", {test::egisso_parameter_header(), missing_amount,
+                                             test::egisso_parameter_row("Статус_Нет_такой", "x", kMeasure)}}});
 
     RecordingSink sink;
     standart_report::create_standart_report(path_text(ref), path_text(data), path_text(params), path_text(out),

@@ -7,6 +7,7 @@
 #include "core/error_log.h"
 #include "core/messages.h"
 #include "forms/descriptor.h"
+#include "support/form_support.h"
 #include "forms/form_common.h"
 #include "forms/tool_descriptors.h"
 #include "support/test_support.h"
@@ -36,10 +37,7 @@ public:
           })) {}
     // Runs the handler with these values, the rest at their start values.
     RunOutcome run(const Values& given, MessageSink& sink) const {
-        Values values;
-        EXPECT_EQ(collect_values(descriptor, {}, values), std::nullopt);
-        for (const auto& [name, value] : given) values[name] = value;
-        return run_handler(descriptor, values, sink);
+        return test::run_with_values(descriptor, given, sink);
     }
     Descriptor descriptor;
     std::optional<ReportCall> call;

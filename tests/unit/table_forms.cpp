@@ -12,6 +12,7 @@
 #include "core/folders.h"
 #include "core/messages.h"
 #include "forms/descriptor.h"
+#include "support/form_support.h"
 #include "forms/form_common.h"
 #include "forms/tool_descriptors.h"
 #include "support/test_support.h"
@@ -81,10 +82,7 @@ Outcome run(const std::string& command, const Values& given) {
     LogCapture log;
     RecordingSink sink;
     const Descriptor& d = fake.tab(command);
-    Values values;
-    EXPECT_EQ(collect_values(d, {}, values), std::nullopt);
-    for (const auto& [name, value] : given) values[name] = value;
-    run_handler(d, values, sink);
+    test::run_with_values(d, given, sink);
     Outcome o;
     if (!sink.messages.empty()) {
         o.message = sink.messages.front().text;

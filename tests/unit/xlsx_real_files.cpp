@@ -166,7 +166,9 @@ TEST(RealFiles, TextThatIsNoUtf8IsRefusedOrMended) {
     EXPECT_EQ(cell_at(dir / "mended.xlsx", "Тексты", 0, 0, xlsx::CellMode::Text), Cell("a" + fffd + fffd + fffd + "z"));
     EXPECT_EQ(cell_at(dir / "mended.xlsx", "Тексты", 1, 0, xlsx::CellMode::Text), Cell(fffd + fffd));
     EXPECT_NE(test::read_bytes(log).find("replaced by U+FFFD"), std::string::npos);
-    if (test::have_openpyxl()) EXPECT_TRUE(test::openpyxl_dump(dir / "mended.xlsx").ok);
+    if (test::have_openpyxl()) {
+        EXPECT_TRUE(test::openpyxl_dump(dir / "mended.xlsx").ok);
+    }
 }
 
 #if defined(__linux__)
