@@ -125,11 +125,14 @@ struct Json {
     enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
     std::string str;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    // An object's members: keys[i] names values[i] (two vectors, not pairs,
+    // so that the type holds only vectors of itself).
+    std::vector<std::string> keys;
+    std::vector<Json> values;
 
     const Json* member(std::string_view key) const {
-        for (const auto& [k, v] : members)
-            if (k == key) return &v;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return &values[i];
         return nullptr;
     }
 };
@@ -184,7 +187,8 @@ private:
                 if (pos_ >= s_.size() || s_[pos_] != '"') fail("expected a member name");
                 std::string key = string();
                 expect(':');
-                v.members.emplace_back(std::move(key), value(depth + 1));
+                v.values.push_back(value(depth + 1));
+                v.keys.push_back(std::move(key));
             } while (eat(','));
             expect('}');
         } else if (c == '[') {
