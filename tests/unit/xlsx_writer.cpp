@@ -577,6 +577,49 @@ TEST(XlsxWorkbookSave, RowSourcesOnBothPaths) {
     }
 }
 
+// A small entry is inflated at once; a wrong check sum is damage, and sizes in
+// the directory that do not fit the data are no reason to give a wrong text.
+TEST(XlsxZipReader, SmallEntriesCheckedAsWholes) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "<c>Ученик " + std::to_string(i) + "</c>";
+    const auto file = dir / "small.zip";
+    {
+        xlsx::detail::ZipWriter zip(file, file, 1 << 20);
+        zip.add("a.xml", std::string_view(text));
+        zip.finish();
+    }
+    const std::string good = test::read_bytes(file);
+    const std::size_t central = good.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    auto patched = [&](const char* name, std::initializer_list<std::size_t> at, int delta) {
+        std::string bytes = good;
+        for (std::size_t i : at) bytes[i] = static_cast<char>(bytes[i] + delta);
+        test::write_bytes(dir / name, bytes);
+        return dir / name;
+    };
+    EXPECT_EQ(xlsx::ZipArchive(file).read_all(0), text);
+
+    // Check sum changed in the local header and in the directory.
+    const auto crc = patched("crc.zip", {14, central + 16}, 1);
+    try {
+        (void)xlsx::ZipArchive(crc).read_all(0);
+        ADD_FAILURE() << "no error";
+    } catch (const xlsx::ZipError& e) {
+        EXPECT_EQ(e.kind(), xlsx::ZipError::Kind::Damaged);
+    }
+    // The size said to be one byte shorter or longer than it is.
+    for (int delta : {-1, 1}) {
+        SCOPED_TRACE(delta);
+        const auto sized = patched("size.zip", {22, central + 24}, delta);
+        try {
+            EXPECT_EQ(xlsx::ZipArchive(sized).read_all(0), text);
+        } catch (const xlsx::ZipError& e) {
+            EXPECT_EQ(e.kind(), xlsx::ZipError::Kind::Damaged);
+        }
+    }
+}
+
 // A part beyond the size held whole is compressed as it is produced; both
 // kinds of parts read back with their check sums.
 TEST(XlsxZipWriter, WholeAndStreamedParts) {

@@ -1,8 +1,10 @@
 #include "platform/xlsx/zip_archive.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "core/folders.h"
@@ -17,6 +19,43 @@ std::string libzip_error_text(int code) {
     std::string s = zip_error_strerror(&e);
     zip_error_fini(&e);
     return s;
+}
+
+// The entry inflated at once into `out` when it is a small deflated entry
+// whose data matches its directory sizes; false leaves it to the stream.
+// Throws ZipError when the data is damaged or its CRC is wrong.
+bool inflate_whole(zip* z, std::uint64_t index, const zip_stat_t& st, const std::string& name, std::string& out) {
+    constexpr auto kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    if ((st.valid & kNeeded) != kNeeded || st.comp_method != ZIP_CM_DEFLATE) return false;
+    if (st.size > kWholeEntryBytes || st.comp_size > kWholeEntryBytes) return false;
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(z, index, ZIP_FL_COMPRESSED), &zip_fclose);
+    if (!f) return false;
+    std::string packed(static_cast<std::size_t>(st.comp_size), '\0');
+    if (zip_fread(f.get(), packed.data(), packed.size()) != static_cast<zip_int64_t>(packed.size())) return false;
+
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
+    if (!d) return false;
+    out.resize(static_cast<std::size_t>(st.size));
+    std::size_t got = 0;
+    switch (libdeflate_deflate_decompress(d.get(), packed.data(), packed.size(), out.data(), out.size(), &got)) {
+        case LIBDEFLATE_SUCCESS:
+            break;
+        case LIBDEFLATE_BAD_DATA:
+            throw ZipError(ZipError::Kind::Damaged, "zip entry '" + name + "' is damaged: bad deflate data");
+        default:  // sizes that do not fit the data: the stream path decides
+            out.clear();
+            return false;
+    }
+    if (got != out.size()) {
+        out.clear();
+        return false;
+    }
+    if (libdeflate_crc32(0, out.data(), out.size()) != st.crc)
+        throw ZipError(ZipError::Kind::Damaged, "zip entry '" + name + "' is damaged: CRC error");
+    return true;
 }
 
 }  // namespace
@@ -74,6 +113,10 @@ ZipEntryStream ZipArchive::open(std::uint64_t index) const {
         throw ZipError(ZipError::Kind::Damaged, "zip entry '" + s.name_ + "' is encrypted");
     s.comp_size_ = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     s.declared_size_ = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    if (inflate_whole(zip_, index, st, s.name_, s.whole_)) {
+        s.is_whole_ = true;
+        return s;
+    }
     s.file_ = zip_fopen_index(zip_, index, 0);
     if (!s.file_) {
         zip_error_t* e = zip_get_error(zip_);
@@ -85,6 +128,11 @@ ZipEntryStream ZipArchive::open(std::uint64_t index) const {
 
 std::string ZipArchive::read_all(std::uint64_t index, std::uint64_t cap) const {
     ZipEntryStream s = open(index);
+    if (s.is_whole_) {
+        if (s.whole_.size() > cap)
+            throw ZipError(ZipError::Kind::TooLarge, "zip entry '" + s.name() + "' is too large");
+        return std::move(s.whole_);
+    }
     std::string out;
     std::size_t got = 0;
     // The declared size is a hint (one byte more shows the end at once).
@@ -108,7 +156,10 @@ ZipEntryStream::ZipEntryStream(ZipEntryStream&& o) noexcept
       name_(std::move(o.name_)),
       comp_size_(o.comp_size_),
       declared_size_(o.declared_size_),
-      inflated_(o.inflated_) {}
+      inflated_(o.inflated_),
+      whole_(std::move(o.whole_)),
+      whole_pos_(o.whole_pos_),
+      is_whole_(o.is_whole_) {}
 
 ZipEntryStream& ZipEntryStream::operator=(ZipEntryStream&& o) noexcept {
     if (this != &o) {
@@ -118,6 +169,9 @@ ZipEntryStream& ZipEntryStream::operator=(ZipEntryStream&& o) noexcept {
         comp_size_ = o.comp_size_;
         declared_size_ = o.declared_size_;
         inflated_ = o.inflated_;
+        whole_ = std::move(o.whole_);
+        whole_pos_ = o.whole_pos_;
+        is_whole_ = o.is_whole_;
     }
     return *this;
 }
@@ -128,6 +182,13 @@ void ZipEntryStream::close() {
 }
 
 std::size_t ZipEntryStream::read(char* buf, std::size_t n) {
+    if (is_whole_) {
+        const std::size_t k = std::min(n, whole_.size() - whole_pos_);
+        std::copy_n(whole_.data() + whole_pos_, k, buf);
+        whole_pos_ += k;
+        inflated_ += k;
+        return k;
+    }
     if (!file_ || n == 0) return 0;
     zip_int64_t got = zip_fread(file_, buf, n);
     if (got < 0) {

@@ -7,6 +7,9 @@
 //    inflate to more than 1000 times its compressed size (deflate itself tops
 //    out near 1032:1, real sheets stay far below 100:1).
 // Entry names are only ever looked up inside the archive, never used as paths.
+// Small deflated entries (up to kWholeEntryBytes) are inflated at once by
+// libdeflate, several times faster than zlib's stream, and their CRC checked;
+// an entry whose directory sizes do not fit its data takes the stream path.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +39,7 @@ private:
 inline constexpr std::uint64_t kMaxEntryBytes = 2ull << 30;
 inline constexpr std::uint64_t kRatioFreeBytes = 8ull << 20;
 inline constexpr std::uint64_t kRatioLimit = 1000;
+inline constexpr std::uint64_t kWholeEntryBytes = kRatioFreeBytes;
 
 class ZipArchive;
 
@@ -65,6 +69,10 @@ private:
     std::uint64_t comp_size_ = 0;
     std::uint64_t declared_size_ = 0;
     std::uint64_t inflated_ = 0;
+    // An entry inflated at once: its bytes, and how many were handed out.
+    std::string whole_;
+    std::size_t whole_pos_ = 0;
+    bool is_whole_ = false;
     void close();
 };
 
