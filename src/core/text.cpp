@@ -1,5 +1,8 @@
 #include "core/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -44,14 +47,39 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
+    // Every text written goes through here, so it runs on bytes: ASCII eight
+    // bytes at a time, then the well-formed sequences of the Unicode standard
+    // (no overlong forms, no surrogates, nothing past U+10FFFF).
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* const end = p + s.size();
+    const auto tail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    while (p < end) {
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (w & 0x8080808080808080ull) break;
+            p += 8;
         }
-        std::size_t n = utf8_sequence(s, i);
-        if (n == 0) return false;
-        i += n;
+        if (p == end) break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+        } else if (c < 0xC2) {
+            return false;
+        } else if (c < 0xE0) {
+            if (end - p < 2 || !tail(p[1])) return false;
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3 || !tail(p[1]) || !tail(p[2])) return false;
+            if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F)) return false;
+            p += 3;
+        } else if (c < 0xF5) {
+            if (end - p < 4 || !tail(p[1]) || !tail(p[2]) || !tail(p[3])) return false;
+            if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F)) return false;
+            p += 4;
+        } else {
+            return false;
+        }
     }
     return true;
 }

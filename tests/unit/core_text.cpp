@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/utf8.h>
+
+#include <random>
 #include <string>
 
 using namespace veltara;
@@ -46,4 +49,49 @@ TEST(SameBytes, EveryLengthAndPlaceOfADifference) {
     }
     EXPECT_TRUE(text::same_bytes("Нет статуса", "Нет статуса"));
     EXPECT_FALSE(text::same_bytes("Нет статуса", "Нет статусы"));
+}
+
+// Well-formed UTF-8 as ICU reads it: no overlong forms, no surrogates, nothing
+// past U+10FFFF, no sequence cut short, at any place in the text.
+TEST(Utf8Validity, AgreesWithIcuOnEveryKindOfSequence) {
+    const auto icu_valid = [](const std::string& s) {
+        for (int32_t i = 0; i < static_cast<int32_t>(s.size());) {
+            UChar32 c = 0;
+            U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, static_cast<int32_t>(s.size()), c);
+            if (c < 0) return false;
+        }
+        return true;
+    };
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"Иванов Иван", true},
+        {"\xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", true},  // up to U+10FFFF
+        {"\xEF\xBF\xBF", true},                                       // a noncharacter is still UTF-8
+        {"\xC0\xAF", false},                                           // overlong "/"
+        {"\xC1\xBF", false},
+        {"\xE0\x9F\xBF", false},                                      // overlong three bytes
+        {"\xF0\x8F\xBF\xBF", false},                                  // overlong four bytes
+        {"\xED\xA0\x80", false},                                      // a surrogate
+        {"\xF4\x90\x80\x80", false},                                  // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\x80", false},                                                // a lone continuation byte
+        {"abcdefg\xD0", false},                                         // cut short at the end
+        {"abcdefgh\xE2\x82", false},
+        {"\xD0\x41", false},                                           // no continuation
+        {std::string("a\0b", 3), true},
+    };
+    for (const auto& [text, valid] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(icu_valid(text), valid);
+        EXPECT_EQ(text::is_valid_utf8(text), valid);
+    }
+    // Random texts, mostly ASCII and Cyrillic with a bad byte now and then.
+    std::mt19937 rng(7);
+    const std::string pieces[] = {"a", "Ж", "€", "😀", "abcdefgh", "\x80", "\xC3", "\xED\xA0", "\xF4\x90", "\xFF"};
+    for (int n = 0; n < 20000; ++n) {
+        std::string s;
+        const int len = static_cast<int>(rng() % 12);
+        for (int k = 0; k < len; ++k) s += pieces[rng() % (rng() % 4 == 0 ? 10 : 5)];
+        ASSERT_EQ(text::is_valid_utf8(s), icu_valid(s)) << s;
+    }
 }

@@ -498,6 +498,10 @@ private:
 
     void text_cell(const Sheet::CellRef& c, const std::string& given, ByteBuffer& out) {
         if (given.empty()) return blank(c, c.style, out);
+        // A text of the source that is stored already passed the checks below
+        // when it was stored (only such texts get a slot).
+        if (std::uint32_t* slot = strings_ ? origin_slot(c) : nullptr; slot && *slot)
+            return shared_text(c, c.style, *slot - 1, out);
         // Text that is no valid UTF-8 or longer than a cell holds is stored as mended.
         const std::string& text = utf8_text(given, cut_, fixes_);
         const bool too_long = text.size() > kMaxTextChars && text::utf8_length(text) > kMaxTextChars;
@@ -508,15 +512,11 @@ private:
         if (&text != &given) return made_text(c, text, out);
         if (!strings_) return inline_text(c, text, out);
         std::uint32_t* slot = origin_slot(c);
-        std::optional<std::size_t> id;
-        if (slot && *slot) id = *slot - 1;
-        if (!id) {
-            if (column_strings_.size() <= c.col) column_strings_.resize(c.col + 1);
-            id = column_strings_[c.col].find(text, *strings_);
-            // A text of the source's data is always stored: another sheet may show it again.
-            if (!id && slot) id = strings_->add(text);
-            if (id && slot) *slot = static_cast<std::uint32_t>(*id + 1);
-        }
+        if (column_strings_.size() <= c.col) column_strings_.resize(c.col + 1);
+        std::optional<std::size_t> id = column_strings_[c.col].find(text, *strings_);
+        // A text of the source's data is always stored: another sheet may show it again.
+        if (!id && slot) id = strings_->add(text);
+        if (id && slot) *slot = static_cast<std::uint32_t>(*id + 1);
         if (id) return shared_text(c, c.style, *id, out);
         inline_text(c, text, out);
     }
