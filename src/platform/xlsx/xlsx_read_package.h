@@ -87,7 +87,7 @@ public:
     std::uint64_t declared_size() const { return declared_size_; }
     std::uint64_t compressed_size() const { return compressed_size_; }
 
-    // Entries from this size on are inflated ahead.
+    // Entries from this size on are inflated ahead, on a thread of their own.
     static constexpr std::uint64_t kAheadFrom = 4ull << 20;
 
 private:

@@ -27,7 +27,7 @@ std::string libzip_error_text(int code) {
 bool inflate_whole(zip* z, std::uint64_t index, const zip_stat_t& st, const std::string& name, std::string& out) {
     constexpr auto kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
     if ((st.valid & kNeeded) != kNeeded || st.comp_method != ZIP_CM_DEFLATE) return false;
-    if (st.size > kWholeEntryBytes || st.comp_size > kWholeEntryBytes) return false;
+    if (st.size >= kWholeEntryBytes || st.comp_size >= kWholeEntryBytes) return false;
     std::unique_ptr<zip_file_t, decltype(&zip_fclose)> f(zip_fopen_index(z, index, ZIP_FL_COMPRESSED), &zip_fclose);
     if (!f) return false;
     std::string packed(static_cast<std::size_t>(st.comp_size), '\0');

@@ -7,7 +7,7 @@
 //    inflate to more than 1000 times its compressed size (deflate itself tops
 //    out near 1032:1, real sheets stay far below 100:1).
 // Entry names are only ever looked up inside the archive, never used as paths.
-// Small deflated entries (up to kWholeEntryBytes) are inflated at once by
+// Small deflated entries (below kWholeEntryBytes) are inflated at once by
 // libdeflate, several times faster than zlib's stream, and their CRC checked;
 // an entry whose directory sizes do not fit its data takes the stream path.
 #pragma once
@@ -39,7 +39,7 @@ private:
 inline constexpr std::uint64_t kMaxEntryBytes = 2ull << 30;
 inline constexpr std::uint64_t kRatioFreeBytes = 8ull << 20;
 inline constexpr std::uint64_t kRatioLimit = 1000;
-inline constexpr std::uint64_t kWholeEntryBytes = kRatioFreeBytes;
+inline constexpr std::uint64_t kWholeEntryBytes = 1ull << 20;
 
 class ZipArchive;
 
