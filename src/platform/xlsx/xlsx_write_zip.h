@@ -1,7 +1,7 @@
 // Inside the writer: the zip container of a workbook written by the plain
 // path. A part is produced whole and compressed in one go by libdeflate at
 // its fastest level (about as small as zlib's level 3 in less than half of
-// zlib's fastest time); a part that grows beyond 32 MB is compressed by zlib
+// zlib's fastest time); a part that grows beyond 64 MB is compressed by zlib
 // as it is produced instead, so that no part is held whole beyond that size.
 // Parts and the archive stay below 4 GB (no zip64). Failures throw SaveError
 // naming the workbook's file.
@@ -23,7 +23,7 @@ struct libdeflate_compressor;
 namespace veltara::xlsx::detail {
 
 // A part up to this size is held whole and compressed in one go.
-inline constexpr std::size_t kWholePart = 32u << 20;
+inline constexpr std::size_t kWholePart = 64u << 20;
 
 // Bytes written at a cursor: reserve room for a piece, write it through the
 // pointer, commit the end. No zero-filling and no call per small piece.
