@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/folders.h"
+#include "core/read_ahead.h"
 #include "core/table.h"
 #include "core/text.h"
 #include "platform/xlsx/xlsx_cells.h"
@@ -66,6 +67,10 @@ public:
         table_.add_row({Cell(file), Cell(sheet), Cell(kind), Cell(text)});
     }
     const Table& table() const { return table_; }
+    // The rows of `other` after these.
+    void append(const Errors& other) {
+        for (std::size_t r = 0; r < other.table_.rows(); ++r) table_.add_row(other.table_.row(r));
+    }
 
 private:
     Table table_;
@@ -224,30 +229,50 @@ void append_rows(Output& out, std::size_t output, DataSheet& data, const std::st
     xlsx::Sheet& sheet = out.book.sheet_at(output);
     for (std::size_t i = 0; i < data.rows.size(); ++i) {
         const std::size_t row = target.next_row++;
-        sheet.set(row, 0, Cell(name));
         auto& cells = data.rows[i];
+        sheet.reserve_row(row, cells.size() + 2);
+        sheet.set(row, 0, Cell(name));
         for (std::size_t c = 0; c < cells.size(); ++c)
             if (!cells[c].empty_or_missing()) sheet.set(row, c + 1, std::move(cells[c]));
         sheet.set(row, target.cols + 1, Cell(static_cast<double>(i + 1)));
     }
 }
 
-// One data file: its sheets matched, their columns checked, then merged.
-void merge_file(const fs::path& file, HarvestVariant variant, const std::vector<SheetParam>& params, std::size_t skip,
-                Output& out, Errors& errors) {
-    const std::string name = sf::data_file_short_name(file_name_text(file));
+// One data file as read: its error rows, and its sheets' rows when they
+// are to be merged.
+struct FileRead {
+    std::string name;
+    Errors errors;
+    std::vector<Match> matches;
+    std::vector<DataSheet> data;
+};
+
+// Reads one data file: its sheets matched, their columns checked. Touches
+// nothing but the file and the output's sheet names and column counts.
+FileRead read_file(const fs::path& file, HarvestVariant variant, const std::vector<SheetParam>& params,
+                   std::size_t skip, const Output& out) {
+    FileRead f;
+    f.name = sf::data_file_short_name(file_name_text(file));
     try {
         xlsx::Reader reader(file);
-        auto matches = match_sheets(variant, reader.sheet_names(), out, params, skip, name, errors);
-        if (!matches) return;
+        auto matches = match_sheets(variant, reader.sheet_names(), out, params, skip, f.name, f.errors);
+        if (!matches) return f;
         std::vector<DataSheet> data;
         for (const Match& m : *matches) data.push_back(read_data_sheet(reader, m.sheet, m.skip));
-        if (!columns_fit(*matches, data, out, name, errors)) return;
-        for (std::size_t i = 0; i < matches->size(); ++i) append_rows(out, (*matches)[i].output, data[i], name);
+        if (!columns_fit(*matches, data, out, f.name, f.errors)) return f;
+        f.matches = std::move(*matches);
+        f.data = std::move(data);
     } catch (const xlsx::XlsxError&) {
-        errors.add(name, "Не удалось обработать файл", "При открытии файла возникла ошибка",
-                   "Проверьте указанный файл на целостность и соответствие содержимого эталонному файлу");
+        f.errors.add(f.name, "Не удалось обработать файл", "При открытии файла возникла ошибка",
+                     "Проверьте указанный файл на целостность и соответствие содержимого эталонному файлу");
     }
+    return f;
+}
+
+// A file as read merged into the output, its error rows after the others.
+void merge_file(FileRead&& f, Output& out, Errors& errors) {
+    errors.append(f.errors);
+    for (std::size_t i = 0; i < f.matches.size(); ++i) append_rows(out, f.matches[i].output, f.data[i], f.name);
 }
 
 // Variants А and Б: every column of the first sheet as wide as its longest
@@ -290,11 +315,17 @@ void run(HarvestVariant variant, const std::string& skip_text, const std::string
     std::erase_if(files, [&](const fs::path& p) { return file_name_text(p) == reference_name; });
     Errors errors;
     sink.progress_total(files.size());
-    for (const fs::path& file : files) {
-        sink.check_cancel();
-        sink.progress(sf::data_file_short_name(file_name_text(file)));
-        merge_file(file, variant, params, skip, out, errors);
-    }
+    // Files are read a few at a time while the ones before are merged; the
+    // reads see only the output's sheet names and column counts, which the
+    // merge leaves as they are.
+    read_ahead_in_order(
+        files, read_ahead_threads(),
+        [&](const fs::path& file) { return read_file(file, variant, params, skip, out); },
+        [&](const fs::path& file, FileRead&& f) {
+            sink.check_cancel();
+            sink.progress(sf::data_file_short_name(file_name_text(file)));
+            merge_file(std::move(f), out, errors);
+        });
 
     const std::string time = file_time_text();
     if (variant != HarvestVariant::ByParams && !out.sheets.empty()) fit_first_sheet(out.book.sheet_at(0));

@@ -185,6 +185,11 @@ void Sheet::set(std::size_t row, std::size_t col, Cell value, StyleId style) {
     put(row, col, std::move(value), style);
 }
 
+void Sheet::reserve_row(std::size_t row, std::size_t cells) {
+    if (row >= rows_.size()) rows_.resize(row + 1);
+    rows_[row].reserve(cells);
+}
+
 void Sheet::put(std::size_t row, std::size_t col, Cell value, StyleId style) {
     if (row >= rows_.size()) rows_.resize(row + 1);
     cols_used_ = std::max(cols_used_, col + 1);

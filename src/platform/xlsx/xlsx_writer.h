@@ -205,6 +205,8 @@ public:
 
     // 0-based row and column. Writing a missing cell with a style keeps the style.
     void set(std::size_t row, std::size_t col, Cell value, StyleId style = -1);
+    // Room for `cells` cells in a row about to be filled from the left.
+    void reserve_row(std::size_t row, std::size_t cells);
     void set_style(std::size_t row, std::size_t col, StyleId style);
     const Cell* get(std::size_t row, std::size_t col) const;
     StyleId style_at(std::size_t row, std::size_t col) const;
