@@ -9,6 +9,7 @@
 
 #include "core/error_log.h"
 #include "core/folders.h"
+#include "core/read_ahead.h"
 #include "core/table.h"
 #include "egisso/egisso.h"
 #include "platform/xlsx/xlsx_reader.h"
@@ -267,22 +268,57 @@ Reference check_reference(const std::string& etalon_file, const CheckRules& rule
 
 namespace {
 
-// Reads one event sheet of a class workbook; nullopt when the work on the
-// rest of the file stops. A sheet without data rows gives an empty table.
-std::optional<Table> read_event_sheet(const xlsx::Reader& reader, const char* sheet,
-                                      const std::vector<std::string>& reference, const std::string& file,
-                                      ErrorTable& errors) {
-    Table t;
+// One sheet of a class workbook as read: its table, or nothing when it could
+// not be read.
+using ReadSheet = std::optional<Table>;
+
+// A class workbook as read on a reading thread: whether it opened, the
+// sheets it lacks, and its three sheets. Checking them is left to the scan,
+// which writes the error rows in the files' order.
+struct ClassFile {
+    bool opened = false;
+    std::vector<std::string> missing;
+    ReadSheet soc, educ, other;
+};
+
+ReadSheet read_sheet(const xlsx::Reader& reader, const char* sheet) {
     try {
-        t = reader.read_table(sheet);
+        return reader.read_table(sheet);
     } catch (const xlsx::XlsxError&) {
+        return std::nullopt;
+    }
+}
+
+ClassFile read_class_file(const fs::path& entry) {
+    ClassFile f;
+    std::optional<xlsx::Reader> reader;
+    try {
+        reader.emplace(entry);
+    } catch (const std::exception&) {
+        return f;
+    }
+    f.opened = true;
+    f.missing = missing_sheets(*reader);
+    if (!f.missing.empty()) return f;
+    f.soc = read_sheet(*reader, kSocSheet);
+    if (!f.soc) return f;
+    f.educ = read_sheet(*reader, kEducSheet);
+    if (f.educ) f.other = read_sheet(*reader, kOtherSheet);
+    return f;
+}
+
+// One event sheet of a class workbook checked; nullopt when the work on the
+// rest of the file stops. A sheet without data rows gives an empty table.
+std::optional<Table> check_event_sheet(ReadSheet&& t, const char* sheet, const std::vector<std::string>& reference,
+                                       const std::string& file, ErrorTable& errors) {
+    if (!t) {
         errors.add(Cell(file), Cell(), rowtext::kCannotOpen, Cell());
         return std::nullopt;
     }
-    if (!check_sheet_header(t.names(), reference, file, sheet, false, errors)) return std::nullopt;
-    t = drop_empty_rows(t);
-    if (t.empty()) errors.add(Cell(file), Cell(sheet), rowtext::kNoData, Cell());
-    return t;
+    if (!check_sheet_header(t->names(), reference, file, sheet, false, errors)) return std::nullopt;
+    Table rows = drop_empty_rows(*t);
+    if (rows.empty()) errors.add(Cell(file), Cell(sheet), rowtext::kNoData, Cell());
+    return rows;
 }
 
 }  // namespace
@@ -292,48 +328,44 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
                       const std::function<void(std::optional<Table>&&, std::optional<Table>&&)>& on_events,
                       const CheckRules& rules) {
     constexpr std::string_view kXlsx = ".xlsx";
-    std::vector<fs::path> entries = list_folder(u8path(data_folder));
-    sink.progress_total(std::count_if(entries.begin(), entries.end(),
-                                      [&](const fs::path& e) { return file_name_text(e).ends_with(kXlsx); }));
-    for (const auto& entry : entries) {
-        const std::string name = file_name_text(entry);
-        if (!name.ends_with(kXlsx)) {
+    const std::vector<fs::path> entries = list_folder(u8path(data_folder));
+    std::vector<fs::path> workbooks;
+    for (const auto& e : entries)
+        if (file_name_text(e).ends_with(kXlsx)) workbooks.push_back(e);
+    sink.progress_total(workbooks.size());
+
+    // The files that are no workbooks come first in their order, as each
+    // would have been met before the next workbook; the workbooks are read a
+    // few at a time on other threads and checked here in their order.
+    std::size_t at = 0;
+    const auto rows_for_other_files_before = [&](const fs::path* workbook) {
+        for (; at < entries.size() && (!workbook || entries[at] != *workbook); ++at) {
+            const std::string name = file_name_text(entries[at]);
             // The name cut before its first ".xls" (all of it without one).
             errors.add(Cell(name.substr(0, name.find(".xls"))), Cell(), rowtext::kNotXlsx, Cell());
-            continue;
         }
+        if (workbook) ++at;
+    };
+    read_ahead_in_order(workbooks, read_ahead_threads(), read_class_file, [&](const fs::path& entry, ClassFile&& f) {
+        rows_for_other_files_before(&entry);
+        const std::string name = file_name_text(entry);
         const std::string file = name.substr(0, name.size() - kXlsx.size());
         sink.check_cancel();
         sink.progress("Файл: " + file);
 
-        std::optional<xlsx::Reader> reader;
-        try {
-            reader.emplace(entry);
-        } catch (const std::exception&) {
-            errors.add(Cell(file), Cell(), rules.cannot_open, Cell());
-            continue;
-        }
-        if (auto m = missing_sheets(*reader); !m.empty()) {
-            errors.add(Cell(file), Cell(), rules.missing_sheets(m), Cell());
-            continue;
-        }
-
-        Table soc;
-        try {
-            soc = reader->read_table(kSocSheet);
-        } catch (const xlsx::XlsxError&) {
-            errors.add(Cell(file), Cell(), rules.soc_unreadable, Cell());
-            continue;
-        }
-        if (!check_sheet_header(soc.names(), ref.soc, file, kSocSheet, true, errors, rules.soc_unnamed)) continue;
-        on_pupils(file, std::move(soc));
+        if (!f.opened) return errors.add(Cell(file), Cell(), rules.cannot_open, Cell());
+        if (!f.missing.empty()) return errors.add(Cell(file), Cell(), rules.missing_sheets(f.missing), Cell());
+        if (!f.soc) return errors.add(Cell(file), Cell(), rules.soc_unreadable, Cell());
+        if (!check_sheet_header(f.soc->names(), ref.soc, file, kSocSheet, true, errors, rules.soc_unnamed)) return;
+        on_pupils(file, std::move(*f.soc));
 
         // The event sheets: a stop on the first one stops the second as well.
-        std::optional<Table> educ = read_event_sheet(*reader, kEducSheet, ref.educ, file, errors);
+        std::optional<Table> educ = check_event_sheet(std::move(f.educ), kEducSheet, ref.educ, file, errors);
         std::optional<Table> other;
-        if (educ) other = read_event_sheet(*reader, kOtherSheet, ref.other, file, errors);
+        if (educ) other = check_event_sheet(std::move(f.other), kOtherSheet, ref.other, file, errors);
         on_events(std::move(educ), std::move(other));
-    }
+    });
+    rows_for_other_files_before(nullptr);
 }
 
 std::string not_found_text(const std::vector<Cell>& names) {

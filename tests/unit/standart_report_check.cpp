@@ -201,6 +201,19 @@ TEST(StandartReportScan, EveryFaultyKindGivesItsRows) {
               (R{{"Образовательные мероприятия",
                   "В файле на указанном листе не найдены указанные обязательные колонки. ", "Статус_Уровень"}}));
     EXPECT_EQ(rows.count("7А"), 0u);
+    // The rows come in the order the folder lists its files, whichever file
+    // was read first.
+    std::vector<std::string> listed, in_rows;
+    for (const auto& e : list_folder(run.data)) {
+        const std::string n = file_name_text(e);
+        const std::string stem = n.ends_with(".xlsx") ? n.substr(0, n.size() - 5) : n.substr(0, n.find(".xls"));
+        if (rows.count(stem)) listed.push_back(stem);
+    }
+    for (std::size_t r = 0; r < t.rows(); ++r) {
+        const std::string f = t.at(r, 0).text();
+        if (in_rows.empty() || in_rows.back() != f) in_rows.push_back(f);
+    }
+    EXPECT_EQ(in_rows, listed);
 
     // Good files' pupils made it, so the run ends with the warning and the success note.
     ASSERT_EQ(run.sink.messages.size(), 2u);
