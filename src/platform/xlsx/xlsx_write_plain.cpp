@@ -278,25 +278,40 @@ private:
 // numbers of documents) is soon written with its texts in the cells.
 class ColumnStrings {
 public:
-    // The stored position of the text, or nothing when the column writes texts in its cells.
-    std::optional<std::size_t> find(std::string_view text, SharedStrings& strings) {
+    // Where a text looked for was met, or goes.
+    struct Probe {
+        std::uint64_t hash = 0;
+        std::size_t at = 0;
+    };
+
+    // The stored position of the text when the column met the same text
+    // before; a text met before was checked when it was stored.
+    std::optional<std::size_t> seen(std::string_view text, Probe& p) {
         if (in_cells_) return std::nullopt;
         if (slots_.empty()) slots_.resize(kSlots);
-        const std::uint64_t h = std::hash<std::string_view>{}(text);
-        Slot& slot = slots_[h & (kSlots - 1)];
+        p.hash = std::hash<std::string_view>{}(text);
+        p.at = p.hash & (kSlots - 1);
+        const Slot& slot = slots_[p.at];
         ++lookups_;
         // The same cell seen again (the same text in memory) needs no comparison.
-        if (slot.data && slot.hash == h && slot.size == text.size() &&
+        if (slot.data && slot.hash == p.hash && slot.size == text.size() &&
             (slot.data == text.data() || text::same_bytes({slot.data, slot.size}, text))) {
             ++hits_;
             return slot.index;
         }
+        return std::nullopt;
+    }
+
+    // After seen() found nothing: the text stored and its position, or
+    // nothing when the column writes texts in its cells.
+    std::optional<std::size_t> store(std::string_view text, const Probe& p, SharedStrings& strings) {
+        if (in_cells_) return std::nullopt;
         if (lookups_ == kTrial && 2 * hits_ < kTrial) {
             in_cells_ = true;
             slots_ = {};
         }
         const std::size_t index = strings.add(text);
-        if (!in_cells_) slot = Slot{h, text.data(), text.size(), index};
+        if (!in_cells_) slots_[p.at] = Slot{p.hash, text.data(), text.size(), index};
         return index;
     }
 
@@ -498,10 +513,21 @@ private:
 
     void text_cell(const Sheet::CellRef& c, const std::string& given, ByteBuffer& out) {
         if (given.empty()) return blank(c, c.style, out);
-        // A text of the source that is stored already passed the checks below
-        // when it was stored (only such texts get a slot).
-        if (std::uint32_t* slot = strings_ ? origin_slot(c) : nullptr; slot && *slot)
-            return shared_text(c, c.style, *slot - 1, out);
+        // A text stored before passed the checks below when it was stored:
+        // one of the source (only such texts get a slot), or one the column
+        // met before.
+        std::uint32_t* slot = strings_ ? origin_slot(c) : nullptr;
+        if (slot && *slot) return shared_text(c, c.style, *slot - 1, out);
+        ColumnStrings* column = nullptr;
+        ColumnStrings::Probe probe;
+        if (strings_) {
+            if (column_strings_.size() <= c.col) column_strings_.resize(c.col + 1);
+            column = &column_strings_[c.col];
+            if (const auto id = column->seen(given, probe)) {
+                if (slot) *slot = static_cast<std::uint32_t>(*id + 1);
+                return shared_text(c, c.style, *id, out);
+            }
+        }
         // Text that is no valid UTF-8 or longer than a cell holds is stored as mended.
         const std::string& text = utf8_text(given, cut_, fixes_);
         const bool too_long = text.size() > kMaxTextChars && text::utf8_length(text) > kMaxTextChars;
@@ -510,10 +536,8 @@ private:
             return made_text(c, text.substr(0, text::utf8_prefix_bytes(text, kMaxTextChars)), out);
         }
         if (&text != &given) return made_text(c, text, out);
-        if (!strings_) return inline_text(c, text, out);
-        std::uint32_t* slot = origin_slot(c);
-        if (column_strings_.size() <= c.col) column_strings_.resize(c.col + 1);
-        std::optional<std::size_t> id = column_strings_[c.col].find(text, *strings_);
+        if (!column) return inline_text(c, text, out);
+        std::optional<std::size_t> id = column->store(text, probe, *strings_);
         // A text of the source's data is always stored: another sheet may show it again.
         if (!id && slot) id = strings_->add(text);
         if (id && slot) *slot = static_cast<std::uint32_t>(*id + 1);
