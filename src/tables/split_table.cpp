@@ -95,7 +95,7 @@ void begin_part(const std::string& value, MessageSink& sink) {
 }
 
 // Variant А: every part on a sheet of one workbook.
-void write_one_workbook(const Table& table, const Parts& parts, const fs::path& file, MessageSink& sink) {
+void write_one_workbook(const Table& table, const SplitGroups& parts, const fs::path& file, MessageSink& sink) {
     xlsx::Workbook wb(true);
     // "Sheet" is there from the start: no part may take its name.
     text::UniqueNames used;
@@ -109,7 +109,7 @@ void write_one_workbook(const Table& table, const Parts& parts, const fs::path& 
 }
 
 // Variant Б: every part in a workbook of its own.
-void write_separate_files(const Table& table, const Parts& parts, const fs::path& folder, MessageSink& sink) {
+void write_separate_files(const Table& table, const SplitGroups& parts, const fs::path& folder, MessageSink& sink) {
     text::UniqueNames used;
     for (std::size_t i = 0; i < parts.values.size(); ++i) {
         begin_part(parts.values[i], sink);
@@ -129,8 +129,8 @@ std::string clean_value(const Cell& value) {
     return text;
 }
 
-Parts make_parts(Table& table, std::size_t column) {
-    Parts parts;
+SplitGroups make_parts(Table& table, std::size_t column) {
+    SplitGroups parts;
     std::unordered_map<std::string, std::size_t> index;
     Column& col = table.col(column);
     for (std::size_t r = 0; r < col.size(); ++r) {
@@ -180,7 +180,7 @@ void split_table(const std::string& file_data_split, std::int64_t number_column,
         Table table = read_first_sheet(file_data_split);
         if (static_cast<std::uint64_t>(number_column) > table.cols())
             throw Error(Failure::NotFoundColumn, "no column " + std::to_string(number_column));
-        Parts parts = make_parts(table, static_cast<std::size_t>(number_column - 1));
+        SplitGroups parts = make_parts(table, static_cast<std::size_t>(number_column - 1));
         const std::string current_time = file_time_text();
 
         const bool one_workbook = checkbox_split == SplitVariant::OneWorkbook;

@@ -49,13 +49,13 @@ std::string clean_value(const Cell& value);
 
 // The parts of a table: distinct cleaned values in order of first occurrence
 // and the rows of each, in table order.
-struct Parts {
+struct SplitGroups {
     std::vector<std::string> values;
     std::vector<std::vector<std::size_t>> rows;
 };
 
 // Cleans column `column` (0-based) of the table in place and groups its rows.
-Parts make_parts(Table& table, std::size_t column);
+SplitGroups make_parts(Table& table, std::size_t column);
 
 // File name (without ".xlsx") of the part at `position` in variant Б: the first
 // 40 characters of the value, each of ' + ( ) < > : " ? * | \ / the blank and

@@ -312,7 +312,7 @@ private slots:
     // finished, and the result folder can be opened.
     void cancelStopsAtABoundary() {
         test::TempDir dir;
-        std::vector<test::SheetSpec> sheet{{"Лист", {{Cell("ФИО"), Cell("Класс")}}}};
+        std::vector<test::SheetContent> sheet{{"Лист", {{Cell("ФИО"), Cell("Класс")}}}};
         for (int i = 0; i < 400; ++i)
             sheet[0].rows.push_back({Cell("Ученик " + std::to_string(i)), Cell("Класс " + std::to_string(i))});
         test::write_workbook(dir / "t.xlsx", sheet);

@@ -49,7 +49,7 @@ void add_rel(std::string& rels, const std::string& id, const std::string& type, 
 
 }  // namespace
 
-void write_docx(const std::filesystem::path& file, const DocxSpec& spec) {
+void write_docx(const std::filesystem::path& file, const DocxContent& content) {
     std::string types = std::string(kDecl) +
                         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -67,22 +67,22 @@ void write_docx(const std::filesystem::path& file, const DocxSpec& spec) {
         add_rel(rels, "rId" + type, type, name);
         entries.push_back({"word/" + name, xml});
     };
-    if (!spec.header.empty()) {
-        part("header1.xml", "header", "header", std::string(kDecl) + "<w:hdr " + kNs + ">" + spec.header + "</w:hdr>");
+    if (!content.header.empty()) {
+        part("header1.xml", "header", "header", std::string(kDecl) + "<w:hdr " + kNs + ">" + content.header + "</w:hdr>");
         sect += "<w:headerReference w:type=\"default\" r:id=\"rIdheader\"/>";
     }
-    if (!spec.footer.empty()) {
-        part("footer1.xml", "footer", "footer", std::string(kDecl) + "<w:ftr " + kNs + ">" + spec.footer + "</w:ftr>");
+    if (!content.footer.empty()) {
+        part("footer1.xml", "footer", "footer", std::string(kDecl) + "<w:ftr " + kNs + ">" + content.footer + "</w:ftr>");
         sect += "<w:footerReference w:type=\"default\" r:id=\"rIdfooter\"/>";
     }
-    if (!spec.footnote.empty())
+    if (!content.footnote.empty())
         part("footnotes.xml", "footnotes", "footnotes",
              std::string(kDecl) + "<w:footnotes " + kNs +
                  "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
                  "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/></w:r></w:p></w:footnote>"
-                 "<w:footnote w:id=\"1\">" + spec.footnote + "</w:footnote></w:footnotes>");
-    if (spec.numbering) part("numbering.xml", "numbering", "numbering", numbering_xml());
-    if (spec.image) {
+                 "<w:footnote w:id=\"1\">" + content.footnote + "</w:footnote></w:footnotes>");
+    if (content.numbering) part("numbering.xml", "numbering", "numbering", numbering_xml());
+    if (content.image) {
         add_rel(rels, "rIdImg", "image", "media/image1.png");
         entries.push_back({"word/media/image1.png", kPng});
     }
@@ -95,10 +95,10 @@ void write_docx(const std::filesystem::path& file, const DocxSpec& spec) {
                            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
                            "</Relationships>"});
-    entries.push_back({"word/document.xml", std::string(kDecl) + "<w:document " + kNs + "><w:body>" + spec.body + sect +
+    entries.push_back({"word/document.xml", std::string(kDecl) + "<w:document " + kNs + "><w:body>" + content.body + sect +
                                                 "</w:body></w:document>"});
     entries.push_back({"word/_rels/document.xml.rels", rels});
-    entries.push_back({"word/styles.xml", styles(spec.numbering)});
+    entries.push_back({"word/styles.xml", styles(content.numbering)});
     write_zip(file, entries);
 }
 

@@ -8,7 +8,7 @@
 
 namespace veltara::test {
 
-struct DocxSpec {
+struct DocxContent {
     std::string body;       // the inner XML of w:body, before its w:sectPr
     std::string header;     // inner XML of a default header ("" for none)
     std::string footer;     // inner XML of a default footer
@@ -17,7 +17,7 @@ struct DocxSpec {
     bool image = false;     // word/media/image1.png, relationship "rIdImg"
 };
 
-void write_docx(const std::filesystem::path& file, const DocxSpec& spec);
+void write_docx(const std::filesystem::path& file, const DocxContent& content);
 
 // A paragraph of one run.
 std::string para(const std::string& text);

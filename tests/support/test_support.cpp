@@ -83,7 +83,7 @@ void RunFolders::clear_out() const {
     fs::create_directories(out);
 }
 
-void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets) {
+void write_workbook(const fs::path& file, const std::vector<SheetContent>& sheets) {
     xlsx::Workbook wb;
     for (const auto& s : sheets) {
         auto& sh = wb.add_sheet(s.name);

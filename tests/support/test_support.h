@@ -44,13 +44,13 @@ struct RunFolders {
 };
 
 // A sheet given as rows of cells (row 0 is sheet row 1).
-struct SheetSpec {
+struct SheetContent {
     std::string name;
     std::vector<std::vector<Cell>> rows;
 };
 
 // Writes a plain workbook with these sheets through our own writer.
-void write_workbook(const fs::path& file, const std::vector<SheetSpec>& sheets);
+void write_workbook(const fs::path& file, const std::vector<SheetContent>& sheets);
 
 // Records like RecordingSink and asks the run to stop when it reports its
 // `at`-th progress line (counted from 1).

@@ -50,10 +50,10 @@ public:
     }
 
     void tmpl(const fs::path& file, const std::string& body) {
-        DocxSpec spec;
-        spec.body = body;
+        DocxContent content;
+        content.body = body;
         fs::create_directories(file.parent_path());
-        write_docx(file, spec);
+        write_docx(file, content);
     }
 
     void run(const std::string& column = "ФИО") {

@@ -323,7 +323,7 @@ TEST(Cli, CleanRunExitsWithZero) {
         for (const auto& c : cols) row.emplace_back(c);
         return row;
     };
-    std::vector<test::SheetSpec> etalon = {
+    std::vector<test::SheetContent> etalon = {
         {sr::kSocSheet, {header(sr::required_soc_columns())}},
         {sr::kEducSheet, {header(sr::required_educ_event_columns())}},
         {sr::kOtherSheet, {header(sr::required_other_event_columns())}},

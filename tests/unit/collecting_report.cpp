@@ -11,7 +11,7 @@
 
 using namespace veltara;
 using namespace veltara::collecting_report;
-using test::SheetSpec;
+using test::SheetContent;
 using test::TempDir;
 
 namespace {
@@ -50,13 +50,13 @@ void expect_message(const RecordingSink& sink, MessageKind kind, const std::stri
 }
 
 // A form of two sheets: a header row, then `rows` rows of data.
-std::vector<SheetSpec> form(const Rows& first, const Rows& second = {{Cell("Итого")}}) {
+std::vector<SheetContent> form(const Rows& first, const Rows& second = {{Cell("Итого")}}) {
     Rows a{{Cell("ФИО"), Cell("Класс"), Cell("Балл")}};
     a.insert(a.end(), first.begin(), first.end());
     return {{"Ученики", a}, {"Итоги", second}};
 }
 
-void book(const fs::path& file, const std::vector<SheetSpec>& sheets) {
+void book(const fs::path& file, const std::vector<SheetContent>& sheets) {
     fs::create_directories(file.parent_path());
     test::write_workbook(file, sheets);
 }

@@ -9,7 +9,7 @@
 
 using namespace veltara;
 using namespace veltara::counting;
-using test::SheetSpec;
+using test::SheetContent;
 using test::TempDir;
 
 namespace {

@@ -12,7 +12,7 @@
 
 using namespace veltara;
 using namespace veltara::diff_tables;
-using veltara::test::SheetSpec;
+using veltara::test::SheetContent;
 using veltara::test::TempDir;
 
 namespace {
@@ -61,8 +61,8 @@ struct DiffRun {
 // Writes the two sheets as "Лист1" of two workbooks and compares them.
 void run_diff(const TempDir& dir, const Rows& a, const Rows& b, DiffRun& run, const std::string& sheet_a = "Лист1",
               const std::string& sheet_b = "Лист1") {
-    test::write_workbook(dir / "a.xlsx", {SheetSpec{"Лист1", a}});
-    test::write_workbook(dir / "b.xlsx", {SheetSpec{"Лист1", b}});
+    test::write_workbook(dir / "a.xlsx", {SheetContent{"Лист1", a}});
+    test::write_workbook(dir / "b.xlsx", {SheetContent{"Лист1", b}});
     fs::create_directories(dir / "out");
     find_diffrence(sheet_a, sheet_b, path_text(dir / "a.xlsx"), path_text(dir / "b.xlsx"), path_text(dir / "out"),
                    run.sink);
@@ -243,7 +243,7 @@ TEST(FindDiffrence, FailuresShowTheirMessage) {
 
 TEST(FindDiffrence, UnreadableFilesAndMissingFolder) {
     TempDir dir;
-    test::write_workbook(dir / "good.xlsx", {SheetSpec{"Лист1", sums_sheet(2)}});
+    test::write_workbook(dir / "good.xlsx", {SheetContent{"Лист1", sums_sheet(2)}});
     test::write_bytes(dir / "bad.xlsx", "PK\x03\x04 not really a zip");
     fs::create_directories(dir / "out");
     const std::string good = path_text(dir / "good.xlsx");

@@ -18,9 +18,9 @@ using namespace veltara::test;
 
 namespace {
 
-std::vector<fs::path> render_rows(const fs::path& dir, const DocxSpec& spec, const std::vector<std::string>& names,
+std::vector<fs::path> render_rows(const fs::path& dir, const DocxContent& content, const std::vector<std::string>& names,
                                   bool page_break) {
-    write_docx(dir / "t.docx", spec);
+    write_docx(dir / "t.docx", content);
     docx::Template t;
     docx::TemplateOptions o;
     o.page_break_at_end = page_break;
@@ -53,16 +53,16 @@ std::size_t count(const std::string& s, const std::string& what) {
 
 TEST(DocxCompose, KeepsEveryAppendedDocumentIntact) {
     TempDir dir;
-    DocxSpec spec;
-    spec.body = para("Документ {{ ФИО }}") + image_para() + list_para("первый") + list_para("второй") +
+    DocxContent content;
+    content.body = para("Документ {{ ФИО }}") + image_para() + list_para("первый") + list_para("второй") +
                 "<w:p><w:pPr><w:pStyle w:val=\"ListNum\"/></w:pPr><w:r><w:t>по стилю</w:t></w:r></w:p>" +
                 "<w:p><w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:r><w:t>сноска</w:t></w:r>"
                 "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:bookmarkEnd w:id=\"0\"/></w:p>";
-    spec.image = true;
-    spec.numbering = true;
-    spec.footnote = para("Примечание {{ ФИО }}");
-    spec.header = para("Шапка");
-    const auto files = render_rows(dir.path(), spec, {"Иванов", "Петров", "Сидоров"}, true);
+    content.image = true;
+    content.numbering = true;
+    content.footnote = para("Примечание {{ ФИО }}");
+    content.header = para("Шапка");
+    const auto files = render_rows(dir.path(), content, {"Иванов", "Петров", "Сидоров"}, true);
     ASSERT_TRUE(join(files, dir / "all.docx").ok());
 
     // Each document ends with its page break: a paragraph holding a line break.
@@ -117,10 +117,10 @@ TEST(DocxCompose, KeepsEveryAppendedDocumentIntact) {
 
 TEST(DocxCompose, CopiesPartsTheMasterDoesNotHave) {
     TempDir dir;
-    DocxSpec plain;
+    DocxContent plain;
     plain.body = para("первый");
     write_docx(dir / "a.docx", plain);
-    DocxSpec rich;
+    DocxContent rich;
     rich.body = image_para() + list_para("пункт") +
                 "<w:p><w:r><w:t xml:space=\"preserve\">ссылка </w:t></w:r><w:hyperlink r:id=\"rIdLink\"><w:r><w:t>сайт</w:t></w:r></w:hyperlink></w:p>";
     rich.image = true;
@@ -150,7 +150,7 @@ TEST(DocxCompose, CopiesPartsTheMasterDoesNotHave) {
 
 TEST(DocxCompose, DamagedDocumentsAreReported) {
     TempDir dir;
-    DocxSpec plain;
+    DocxContent plain;
     plain.body = para("x");
     write_docx(dir / "a.docx", plain);
     write_bytes(dir / "bad.docx", "not a zip");
@@ -164,12 +164,12 @@ TEST(DocxCompose, DamagedDocumentsAreReported) {
 TEST(DocxCompose, LibreOfficeOpensTheResult) {
     if (!have_soffice()) GTEST_SKIP() << "LibreOffice is not installed";
     TempDir dir;
-    DocxSpec spec;
-    spec.body = para("Документ {{ ФИО }}") + image_para() + list_para("пункт");
-    spec.image = true;
-    spec.numbering = true;
-    spec.footnote = para("Примечание");
-    const auto files = render_rows(dir.path(), spec, {"Иванов", "Петров"}, true);
+    DocxContent content;
+    content.body = para("Документ {{ ФИО }}") + image_para() + list_para("пункт");
+    content.image = true;
+    content.numbering = true;
+    content.footnote = para("Примечание");
+    const auto files = render_rows(dir.path(), content, {"Иванов", "Петров"}, true);
     ASSERT_TRUE(join(files, dir / "all.docx").ok());
     const std::string text = soffice_convert(dir / "all.docx", "txt:Text (encoded):UTF8", dir / "out");
     EXPECT_NE(text.find("Документ Иванов"), std::string::npos) << text;

@@ -101,11 +101,11 @@ TEST(DocxTemplateAgainstDocxtpl, SameTextAsThePythonTool) {
     ctx.set("Итог", docx::Value(std::shared_ptr<const docx::List>(list)));
 
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        DocxSpec spec;
-        spec.body = cases[i].body;
-        spec.header = cases[i].header;
+        DocxContent content;
+        content.body = cases[i].body;
+        content.header = cases[i].header;
         const fs::path t = dir / ("t" + std::to_string(i) + ".docx");
-        write_docx(t, spec);
+        write_docx(t, content);
         docx::Template tmpl;
         ASSERT_TRUE(docx::Template::load(t, tmpl).ok()) << cases[i].name;
         ASSERT_TRUE(tmpl.render_to(ctx, dir / ("ours" + std::to_string(i) + ".docx")).ok()) << cases[i].name;

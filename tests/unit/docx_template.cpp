@@ -37,9 +37,9 @@ struct Rendered {
     std::string detail;
 };
 
-Rendered render(const DocxSpec& spec, const docx::Map& context, const std::string& part = "") {
+Rendered render(const DocxContent& content, const docx::Map& context, const std::string& part = "") {
     TempDir dir;
-    write_docx(dir / "t.docx", spec);
+    write_docx(dir / "t.docx", content);
     docx::Template t;
     Rendered out;
     docx::Outcome r = docx::Template::load(dir / "t.docx", t);
@@ -114,17 +114,17 @@ TEST(DocxTemplate, RendersTheSyntaxOfThePythonTools) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DocxSpec spec;
-        spec.body = c.body;
-        const Rendered r = render(spec, ctx);
+        DocxContent content;
+        content.body = c.body;
+        const Rendered r = render(content, ctx);
         EXPECT_EQ(r.status, docx::Status::Ok) << r.detail;
         EXPECT_EQ(r.text, c.expected);
     }
 }
 
 TEST(DocxTemplate, ValuesArePlainTextWithLineBreaks) {
-    DocxSpec spec;
-    spec.body = para("[{{ v }}]");
+    DocxContent content;
+    content.body = para("[{{ v }}]");
     const std::string long_text(10000, 'x');
     const struct {
         const char* value;
@@ -139,7 +139,7 @@ TEST(DocxTemplate, ValuesArePlainTextWithLineBreaks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        const Rendered r = render(spec, row({{"v", c.value}}));
+        const Rendered r = render(content, row({{"v", c.value}}));
         EXPECT_EQ(r.status, docx::Status::Ok) << r.detail;
         EXPECT_EQ(r.text, c.expected);
     }
@@ -147,10 +147,10 @@ TEST(DocxTemplate, ValuesArePlainTextWithLineBreaks) {
 
 TEST(DocxTemplate, SplitPlaceholderTakesTheFormattingOfItsFirstRun) {
     TempDir dir;
-    DocxSpec spec;
+    DocxContent content;
     // The placeholder starts in the plain run and ends in the bold one.
-    spec.body = split_para({"Имя: {{ Ф", "ИО }} конец"});
-    write_docx(dir / "t.docx", spec);
+    content.body = split_para({"Имя: {{ Ф", "ИО }} конец"});
+    write_docx(dir / "t.docx", content);
     docx::Template t;
     ASSERT_TRUE(docx::Template::load(dir / "t.docx", t).ok());
     ASSERT_TRUE(t.render_to(row({{"ФИО", "Анна"}}), dir / "o.docx").ok());
@@ -160,20 +160,20 @@ TEST(DocxTemplate, SplitPlaceholderTakesTheFormattingOfItsFirstRun) {
 }
 
 TEST(DocxTemplate, RendersHeadersFootersAndFootnotesAndKeepsTheRest) {
-    DocxSpec spec;
-    spec.body = image_para() + list_para("{{ ФИО }}");
-    spec.header = para("Шапка {{ Класс }}");
-    spec.footer = split_para({"Подвал {{", " ФИО }}"});
-    spec.footnote = para("Сноска {{ Класс }}");
-    spec.numbering = true;
-    spec.image = true;
+    DocxContent content;
+    content.body = image_para() + list_para("{{ ФИО }}");
+    content.header = para("Шапка {{ Класс }}");
+    content.footer = split_para({"Подвал {{", " ФИО }}"});
+    content.footnote = para("Сноска {{ Класс }}");
+    content.numbering = true;
+    content.image = true;
     const auto ctx = row({{"ФИО", "Иванов"}, {"Класс", "5А"}});
-    EXPECT_EQ(render(spec, ctx, "word/header1.xml").text, "Шапка 5А");
-    EXPECT_EQ(render(spec, ctx, "word/footer1.xml").text, "Подвал Иванов");
-    EXPECT_EQ(render(spec, ctx, "word/footnotes.xml").text, "\n\nСноска 5А");
+    EXPECT_EQ(render(content, ctx, "word/header1.xml").text, "Шапка 5А");
+    EXPECT_EQ(render(content, ctx, "word/footer1.xml").text, "Подвал Иванов");
+    EXPECT_EQ(render(content, ctx, "word/footnotes.xml").text, "\n\nСноска 5А");
 
     TempDir dir;
-    write_docx(dir / "t.docx", spec);
+    write_docx(dir / "t.docx", content);
     docx::Template t;
     ASSERT_TRUE(docx::Template::load(dir / "t.docx", t).ok());
     ASSERT_TRUE(t.render_to(ctx, dir / "o.docx").ok());
@@ -184,9 +184,9 @@ TEST(DocxTemplate, RendersHeadersFootersAndFootnotesAndKeepsTheRest) {
 
 TEST(DocxTemplate, PageBreakAtTheEnd) {
     TempDir dir;
-    DocxSpec spec;
-    spec.body = para("{{ a }}");
-    write_docx(dir / "t.docx", spec);
+    DocxContent content;
+    content.body = para("{{ a }}");
+    write_docx(dir / "t.docx", content);
     docx::Template t;
     docx::TemplateOptions o;
     o.page_break_at_end = true;
@@ -215,9 +215,9 @@ TEST(DocxTemplate, MalformedTagsAreTemplateErrors) {
     };
     for (const auto& c : load_faults) {
         SCOPED_TRACE(c.name);
-        DocxSpec spec;
-        spec.body = c.body;
-        const Rendered r = render(spec, ctx);
+        DocxContent content;
+        content.body = c.body;
+        const Rendered r = render(content, ctx);
         EXPECT_EQ(r.status, docx::Status::TemplateError);
         EXPECT_FALSE(r.detail.empty());
     }
@@ -229,9 +229,9 @@ TEST(DocxTemplate, MalformedTagsAreTemplateErrors) {
     };
     for (const auto& c : render_faults) {
         SCOPED_TRACE(c.name);
-        DocxSpec spec;
-        spec.body = c.body;
-        EXPECT_EQ(render(spec, ctx).status, docx::Status::TemplateError);
+        DocxContent content;
+        content.body = c.body;
+        EXPECT_EQ(render(content, ctx).status, docx::Status::TemplateError);
     }
 }
 
@@ -240,10 +240,10 @@ TEST(DocxTemplate, FilesThatAreNoDocuments) {
     write_bytes(dir / "text.docx", "just text");
     write_bytes(dir / "trunc.docx", std::string("PK\x03\x04", 4) + std::string(100, 'x'));
     write_workbook(dir / "book.docx", {{"Лист1", {{Cell("a")}}}});
-    DocxSpec broken;
+    DocxContent broken;
     broken.body = "<w:p><w:r><w:t>{{ x }}</w:t></w:r>";  // unclosed paragraph
     write_docx(dir / "broken.docx", broken);
-    DocxSpec deep;
+    DocxContent deep;
     deep.body = "<w:p>" + repeat("<w:r>", 100000) + "<w:t>{{ x }}</w:t>" + repeat("</w:r>", 100000) + "</w:p>";
     write_docx(dir / "deep.docx", deep);
     const struct {
@@ -281,9 +281,9 @@ TEST(DocxTemplate, RandomTagSoupIsRenderedOrRefusedNeverACrash) {
         const int n = 1 + static_cast<int>(next() % 12);
         for (int i = 0; i < n; ++i) text += kPieces[next() % (sizeof(kPieces) / sizeof(*kPieces))];
         SCOPED_TRACE(text);
-        DocxSpec spec;
-        spec.body = split_para({text.substr(0, text.size() / 2), text.substr(text.size() / 2)}) + para(text);
-        write_docx(dir / "t.docx", spec);
+        DocxContent content;
+        content.body = split_para({text.substr(0, text.size() / 2), text.substr(text.size() / 2)}) + para(text);
+        write_docx(dir / "t.docx", content);
         docx::Template t;
         docx::Outcome r = docx::Template::load(dir / "t.docx", t);
         if (r.ok()) r = t.render_to(ctx, dir / "o.docx");

@@ -53,9 +53,9 @@ public:
     void SetUp() override {
         if (const char* t = std::getenv("TMPDIR")) old_tmpdir = t;
         setenv("TMPDIR", path_text(system_temp.path()).c_str(), 1);
-        DocxSpec spec;
-        spec.body = para("{{ ФИО }}|{{ Класс }}|{{ Дата_рождения }}");
-        write_docx(tmpl, spec);
+        DocxContent content;
+        content.body = para("{{ ФИО }}|{{ Класс }}|{{ Дата_рождения }}");
+        write_docx(tmpl, content);
         fs::create_directories(out);
     }
 
@@ -189,7 +189,7 @@ TEST_F(GenerateDocs, CombinedDocument) {
     EXPECT_EQ(sink.progress_lines.size(), 4u);
 
     // A template that fails on the second row leaves no temporary folder and no document.
-    DocxSpec failing;
+    DocxContent failing;
     failing.body = para("{% if ФИО == 'Петров' %}{% for x in Нет %}{% endfor %}{% endif %}");
     write_docx(tmpl, failing);
     fs::remove_all(out);
@@ -326,14 +326,14 @@ TEST_F(GenerateDocs, Failures) {
         {"template no docx", [](GenerateDocs& t) { write_bytes(t.tmpl, "text"); }, gd::Failure::BadTemplate},
         {"template syntax",
          [](GenerateDocs& t) {
-             DocxSpec s;
+             DocxContent s;
              s.body = para("{{ ФИО ");
              write_docx(t.tmpl, s);
          },
          gd::Failure::TemplateSyntax},
         {"loop over a missing name",
          [](GenerateDocs& t) {
-             DocxSpec s;
+             DocxContent s;
              s.body = para("{% for x in Нет %}{% endfor %}");
              write_docx(t.tmpl, s);
          },

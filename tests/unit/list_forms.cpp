@@ -134,7 +134,7 @@ TEST(ListTabs, HandlersPassTheFormAsTyped) {
 TEST(ListTabs, RunTheTools) {
     TempDir dir;
     const fs::path input = dir / "Список.xlsx";
-    test::write_workbook(input, {test::SheetSpec{"Лист1", {{"ФИО", "Дата рождения"}, {"иванов иван", "01.09.2010"}}}});
+    test::write_workbook(input, {test::SheetContent{"Лист1", {{"ФИО", "Дата рождения"}, {"иванов иван", "01.09.2010"}}}});
     const fs::path out = dir / "out";
     fs::create_directories(out);
     struct Case {

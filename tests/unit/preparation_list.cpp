@@ -20,7 +20,7 @@
 
 using namespace veltara;
 using namespace veltara::preparation_list;
-using veltara::test::SheetSpec;
+using veltara::test::SheetContent;
 using veltara::test::TempDir;
 using veltara::test::sheet_text;
 
@@ -61,7 +61,7 @@ struct ListRun {
     explicit ListRun(const Rows& rows, const std::string& file_name = "Список 5А.xlsx") {
         input = dir / file_name;
         out = dir / "Результат";
-        test::write_workbook(input, {SheetSpec{"Ученики", rows}, SheetSpec{"Другой", {{"x"}, {"y"}}}});
+        test::write_workbook(input, {SheetContent{"Ученики", rows}, SheetContent{"Другой", {{"x"}, {"y"}}}});
         fs::create_directories(out);
         input_bytes = test::read_bytes(input);
     }
@@ -491,7 +491,7 @@ TEST(PrepareList, ResultFolderMissingOrPathTooLong) {
 TEST(PrepareList, NeverWritesOverTheInput) {
     TempDir dir;
     const fs::path input = dir / "Дублей не обнаружено.xlsx";
-    test::write_workbook(input, {SheetSpec{"Лист1", {{"ФИО"}, {"Иванов"}, {"Петров"}}}});
+    test::write_workbook(input, {SheetContent{"Лист1", {{"ФИО"}, {"Иванов"}, {"Петров"}}}});
     const std::string before = test::read_bytes(input);
     RecordingSink sink;
     prepare_list(path_text(input), path_text(dir.path()), false, false, true, "1", sink);

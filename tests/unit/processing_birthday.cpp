@@ -16,7 +16,7 @@
 
 using namespace veltara;
 using namespace veltara::processing_birthday;
-using veltara::test::SheetSpec;
+using veltara::test::SheetContent;
 using veltara::test::TempDir;
 using veltara::test::sheet_text;
 
@@ -112,7 +112,7 @@ struct BirthRun {
     explicit BirthRun(const std::vector<std::vector<Cell>>& rows) {
         input = dir / "Сотрудники.xlsx";
         out = dir / "out";
-        test::write_workbook(input, {SheetSpec{"Лист1", rows}, SheetSpec{"Лист2", {{"x"}}}});
+        test::write_workbook(input, {SheetContent{"Лист1", rows}, SheetContent{"Лист2", {{"x"}}}});
         fs::create_directories(out);
     }
     void run(const std::string& date, const std::string& column) {

@@ -16,7 +16,7 @@
 
 using namespace veltara;
 using namespace veltara::split_table;
-using veltara::test::SheetSpec;
+using veltara::test::SheetContent;
 using veltara::test::TempDir;
 
 namespace {
@@ -55,7 +55,7 @@ struct Fixture {
     explicit Fixture(const Rows& rows) {
         input = dir / "Список.xlsx";
         out = dir / "Результат";
-        test::write_workbook(input, {SheetSpec{"Данные", rows}, SheetSpec{"Другой", {{"x"}, {"y"}}}});
+        test::write_workbook(input, {SheetContent{"Данные", rows}, SheetContent{"Другой", {{"x"}, {"y"}}}});
         fs::create_directories(out);
     }
     void run(std::int64_t column, SplitVariant variant) {
@@ -82,7 +82,7 @@ std::vector<Cell> distinct_values(int n) {
 
 }  // namespace
 
-// Parts in order of first occurrence, empty cells and a single blank cleaned,
+// Groups in order of first occurrence, empty cells and a single blank cleaned,
 // the cleaned value written in the split column.
 TEST(SplitTable, PartsAndCleaningInBothVariants) {
     Fixture f(pupils({Cell("А"), Cell("Б"), Cell(), Cell("А"), Cell(" "), Cell("  ")}));
@@ -216,7 +216,7 @@ TEST(SplitTable, SheetLimitOfVariantA) {
 TEST(SplitTable, VariantBReplacesFilesOfAnEarlierRun) {
     Fixture f(pupils({Cell("м"), Cell("ж")}));
     f.run(2, SplitVariant::SeparateFiles);
-    test::write_workbook(f.input, {SheetSpec{"Данные", pupils({Cell("м"), Cell("м"), Cell("ж")})}});
+    test::write_workbook(f.input, {SheetContent{"Данные", pupils({Cell("м"), Cell("м"), Cell("ж")})}});
     f.run(2, SplitVariant::SeparateFiles);
     EXPECT_EQ(f.only_message(), kSuccessMessage);
     EXPECT_EQ(names_in(f.out), (std::set<std::string>{"м.xlsx", "ж.xlsx"}));
@@ -226,7 +226,7 @@ TEST(SplitTable, VariantBReplacesFilesOfAnEarlierRun) {
 TEST(SplitTable, FailuresShowTheirMessage) {
     TempDir dir;
     const fs::path good = dir / "good.xlsx";
-    test::write_workbook(good, {SheetSpec{"Лист", pupils({Cell("м")})}});
+    test::write_workbook(good, {SheetContent{"Лист", pupils({Cell("м")})}});
     test::write_bytes(dir / "bad.xlsx", "this is no workbook");
     fs::create_directories(dir / "out");
     const std::string out = path_text(dir / "out");

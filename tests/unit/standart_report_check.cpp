@@ -14,7 +14,7 @@
 
 using namespace veltara;
 using namespace veltara::standart_report;
-using veltara::test::SheetSpec;
+using veltara::test::SheetContent;
 using veltara::test::TempDir;
 
 namespace {

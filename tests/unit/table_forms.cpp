@@ -247,7 +247,7 @@ TEST(TableForms, CommandsReachTheHandlers) {
 // The split command with the real tool, from the form to the files.
 TEST(TableForms, SplitCommandEndToEnd) {
     TempDir dir;
-    test::write_workbook(dir / "t.xlsx", {test::SheetSpec{"Лист", {{"ФИО", "Пол"}, {"Ан", "ж"}, {"Ян", "м"}}}});
+    test::write_workbook(dir / "t.xlsx", {test::SheetContent{"Лист", {{"ФИО", "Пол"}, {"Ан", "ж"}, {"Ян", "м"}}}});
     fs::create_directories(dir / "out");
     Values values;
     ASSERT_EQ(collect_values(*find_descriptor("split_table"),

@@ -52,10 +52,10 @@ void expect_done(const RecordingSink& sink) {
 }
 
 void book(const fs::path& file, const std::vector<std::string>& sheets) {
-    std::vector<test::SheetSpec> specs;
-    for (const auto& s : sheets) specs.push_back({s, {{Cell(s)}}});
+    std::vector<test::SheetContent> contents;
+    for (const auto& s : sheets) contents.push_back({s, {{Cell(s)}}});
     fs::create_directories(file.parent_path());
-    test::write_workbook(file, specs);
+    test::write_workbook(file, contents);
 }
 
 std::vector<std::string> sheets_of(const fs::path& file) { return xlsx::Reader(file).sheet_names(); }

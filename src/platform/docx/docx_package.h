@@ -3,7 +3,7 @@
 //
 // Writing goes to a temporary name in the target folder that is renamed to
 // the final name at the end, so no half-written document is ever left behind.
-// Parts that do not change between documents can be compressed once
+// Package parts that do not change between documents can be compressed once
 // (ZipItem) and written many times.
 //
 // Nothing here throws for faults of the input or of the file system: every

@@ -3,7 +3,7 @@
 // its fastest level (about as small as zlib's level 3 in less than half of
 // zlib's fastest time); a part that grows beyond 64 MB is compressed by zlib
 // as it is produced instead, so that no part is held whole beyond that size.
-// Parts and the archive stay below 4 GB (no zip64). Failures throw SaveError
+// Each part and the archive stay below 4 GB (no zip64). Failures throw SaveError
 // naming the workbook's file.
 #pragma once
 
