@@ -371,8 +371,7 @@ Table build_egisso_from_register(const Table& reg, const std::string& path_egiss
         {&books.errors, "ЕГИССО перс данные ОШИБКИ от " + current_time + ".xlsx"},
     };
     for (const auto& [wb, name] : files) {
-        xlsx::save_or_queue(std::move(*wb), folder / u8path(name));
-        sink.output_written(path_text(folder / u8path(name)));
+        xlsx::save_or_queue(std::move(*wb), folder / u8path(name), sink);
     }
     return std::move(params.errors);
 }

@@ -177,16 +177,14 @@ void write_to_excel_print_group_egisso(const Table& print_list, const std::files
         write_auto_width_sheet(all, sheet_names.claim(shorten_sheet_name(label, 20), i + 1), renumbered(parts.back()));
     }
     const std::filesystem::path all_file = folder / u8path("Льготники " + current_time + ".xlsx");
-    xlsx::save_or_queue(std::move(all), all_file);
-    sink.output_written(path_text(all_file));
+    xlsx::save_or_queue(std::move(all), all_file, sink);
 
     const std::filesystem::path by_class = folder / u8path("Льготники по классам");
     std::filesystem::create_directories(by_class);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string label = parts[i].col("Класс")[0].to_text();
         const std::filesystem::path file = by_class / u8path(file_names.claim(class_file_name(label), i) + ".xlsx");
-        xlsx::save_or_queue(class_workbook(parts[i]), file);
-        sink.output_written(path_text(file));
+        xlsx::save_or_queue(class_workbook(parts[i]), file, sink);
     }
 }
 

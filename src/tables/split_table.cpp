@@ -11,6 +11,7 @@
 #include "platform/xlsx/xlsx_reader.h"
 #include "platform/xlsx/xlsx_writer.h"
 #include "support/support_functions_failure.h"
+#include "support/support_functions_files.h"
 #include "support/support_functions_write.h"
 
 namespace veltara::split_table {
@@ -80,12 +81,10 @@ fs::path result_folder(const std::string& folder) {
     return path;
 }
 
-void save(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
-    try {
-        wb.save(file, sink);
-    } catch (const xlsx::SaveError& e) {
-        throw Error(Failure::FileNotWritten, e.what());
-    }
+// Saves a result, never over the input file.
+void save(const xlsx::Workbook& wb, const fs::path& file, const fs::path& input, MessageSink& sink) {
+    sf::save_output_as(wb, file, sink, Failure::NotFoundPath, Failure::FileNotWritten, Failure::FileNotWritten,
+                       {.input = input, .stop_on_cancel = true});
 }
 
 // The next part, unless the user asked the run to stop.
@@ -95,7 +94,8 @@ void begin_part(const std::string& value, MessageSink& sink) {
 }
 
 // Variant А: every part on a sheet of one workbook.
-void write_one_workbook(const Table& table, const SplitGroups& parts, const fs::path& file, MessageSink& sink) {
+void write_one_workbook(const Table& table, const SplitGroups& parts, const fs::path& file, const fs::path& input,
+                        MessageSink& sink) {
     xlsx::Workbook wb(true);
     // "Sheet" is there from the start: no part may take its name.
     text::UniqueNames used;
@@ -105,18 +105,24 @@ void write_one_workbook(const Table& table, const SplitGroups& parts, const fs::
         std::string name = sf::big_dct_sheet_name(parts.values[i], i, used);
         write_part(wb.insert_sheet(std::move(name), i), table, parts.rows[i]);
     }
-    save(wb, file, sink);
+    save(wb, file, input, sink);
 }
 
 // Variant Б: every part in a workbook of its own.
-void write_separate_files(const Table& table, const SplitGroups& parts, const fs::path& folder, MessageSink& sink) {
+void write_separate_files(const Table& table, const SplitGroups& parts, const fs::path& folder, const fs::path& input,
+                          MessageSink& sink) {
     text::UniqueNames used;
+    // In the input's own folder a part named like the input takes another name.
+    std::error_code ec;
+    if (fs::equivalent(folder, input.parent_path(), ec)) {
+        used.add(file_name_text(input.stem()));
+    }
     for (std::size_t i = 0; i < parts.values.size(); ++i) {
         begin_part(parts.values[i], sink);
         std::string name = file_name(parts.values[i], i, used);
         xlsx::Workbook wb(true);
         write_part(wb.sheet_at(0), table, parts.rows[i]);
-        save(wb, folder / u8path(name + ".xlsx"), sink);
+        save(wb, folder / u8path(name + ".xlsx"), input, sink);
     }
 }
 
@@ -190,9 +196,10 @@ void split_table(const std::string& file_data_split, std::int64_t number_column,
 
         sink.progress_total(parts.values.size());
         if (one_workbook)
-            write_one_workbook(table, parts, folder / u8path("Вариант А один файл " + current_time + ".xlsx"), sink);
+            write_one_workbook(table, parts, folder / u8path("Вариант А один файл " + current_time + ".xlsx"),
+                               u8path(file_data_split), sink);
         else
-            write_separate_files(table, parts, folder, sink);
+            write_separate_files(table, parts, folder, u8path(file_data_split), sink);
         sink.info(kSuccessMessage);
     } catch (const Error& e) {
         if (e.kind() == Failure::FileNotWritten || e.kind() == Failure::TooLargeTable) VELTARA_LOG_EXCEPTION(e);

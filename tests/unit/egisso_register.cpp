@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <set>
+
 #include <map>
 
 #include "core/folders.h"
@@ -239,6 +243,15 @@ TEST(BuildEgissoFromRegister, StandardReportUploadPassesThePreparation) {
     EXPECT_FALSE(with_prefix(folder, "ЕГИССО Не найденные льготы ").empty());
     EXPECT_FALSE(with_prefix(folder, "ЕГИССО перс данные ОШИБКИ от ").empty());
     EXPECT_TRUE(fs::exists(folder / "Льготники по классам/5А.xlsx"));
+    // Every finished file is listed once, and only once it exists.
+    const auto finished = sink.finished_outputs();
+    EXPECT_EQ(std::set<std::string>(finished.begin(), finished.end()).size(), finished.size());
+    for (const auto& f : finished) EXPECT_TRUE(fs::exists(u8path(f))) << f;
+    std::size_t egisso_files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) egisso_files += e.is_regular_file();
+    EXPECT_EQ(std::count_if(finished.begin(), finished.end(),
+                            [](const std::string& f) { return f.find("ЕГИССО") != std::string::npos; }),
+              static_cast<std::ptrdiff_t>(egisso_files));
     if (test::have_openpyxl()) {
         std::vector<fs::path> outputs;  // listed first: the dump leaves files of its own beside them
         for (const auto& e : fs::recursive_directory_iterator(folder))

@@ -9,6 +9,7 @@
 
 #include "core/error_log.h"
 #include "core/folders.h"
+#include "core/text.h"
 #include "platform/xlsx/xlsx_reader.h"
 #include "support/openpyxl_dump.h"
 #include "support/support_functions_write.h"
@@ -221,6 +222,28 @@ TEST(SplitTable, VariantBReplacesFilesOfAnEarlierRun) {
     EXPECT_EQ(f.only_message(), kSuccessMessage);
     EXPECT_EQ(names_in(f.out), (std::set<std::string>{"м.xlsx", "ж.xlsx"}));
     EXPECT_EQ(column_of(f.out / "м.xlsx", "Sheet", 0), (std::vector<std::string>{"ФИО", "Ученик 1", "Ученик 2"}));
+}
+
+// Splitting into the input's own folder: a part named like the input (in
+// any letter case) takes another name, and the input stays as it was.
+TEST(SplitTable, APartNamedLikeTheInputNeverReplacesIt) {
+    Fixture f(pupils({Cell("Список"), Cell("ж"), Cell("Список")}));
+    const std::string before = test::read_bytes(f.input);
+    f.out = f.dir.path();
+    f.run(2, SplitVariant::SeparateFiles);
+    EXPECT_EQ(f.only_message(), kSuccessMessage);
+    EXPECT_EQ(test::read_bytes(f.input), before);
+    const auto names = names_in(f.out);
+    EXPECT_EQ(names.size(), 4u);  // the input, the result folder of the fixture and the two parts
+    EXPECT_TRUE(names.count("ж.xlsx"));
+    std::size_t parts_named_like_input = 0;
+    for (const auto& n : names)
+        if (n != "Список.xlsx" && text::fold_case(n).rfind(text::fold_case("список"), 0) == 0) {
+            ++parts_named_like_input;
+            EXPECT_EQ(column_of(f.out / u8path(n), "Sheet", 0),
+                      (std::vector<std::string>{"ФИО", "Ученик 1", "Ученик 3"}));
+        }
+    EXPECT_EQ(parts_named_like_input, 1u);
 }
 
 TEST(SplitTable, FailuresShowTheirMessage) {

@@ -93,6 +93,23 @@ TEST(RealFiles, NamesInWindows1251AreDecodedWhereTheyEnter) {
         fs::create_directories(dir / "lo");
         EXPECT_NE(test::soffice_convert(result, "csv", dir / "lo").find("Иванов"), std::string::npos);
     }
+
+    // A result folder named in such bytes takes a styled workbook with a long
+    // plain tail (written apart and spliced in).
+    const fs::path odd_folder = dir.path() / fs::path(cp1251);
+    fs::create_directories(odd_folder);
+    xlsx::Workbook wb;
+    auto& sheet = wb.add_sheet("Лист1");
+    xlsx::CellStyle bold;
+    bold.bold = true;
+    sheet.set(0, 0, Cell("ФИО"), wb.add_style(bold));
+    sheet.set_comment(0, 0, xlsx::Comment{"Учитель", "заметка"});  // only the library writes comments
+    for (std::size_t r = 1; r <= 8000; ++r)
+        for (std::size_t c = 0; c < 3; ++c) sheet.set(r, c, Cell("Ученик " + std::to_string(r)));
+    wb.save(odd_folder / "Итог.xlsx");
+    Table back = xlsx::Reader(odd_folder / "Итог.xlsx").read_table("Лист1");
+    ASSERT_EQ(back.rows(), 8000u);
+    EXPECT_EQ(back.at(7999, 2), Cell("Ученик 8000"));
 #endif
 }
 

@@ -84,4 +84,9 @@ void save_or_queue(Workbook&& wb, const std::filesystem::path& file) {
     else wb.save(file);
 }
 
+void save_or_queue(Workbook&& wb, const std::filesystem::path& file, MessageSink& sink) {
+    if (t_queue) t_queue->submit(std::move(wb), file);
+    else wb.save(file, sink);
+}
+
 }  // namespace veltara::xlsx

@@ -68,5 +68,8 @@ private:
 
 // Saves at once, or queues when a SaveScope is alive on this thread.
 void save_or_queue(Workbook&& wb, const std::filesystem::path& file);
+// The same, and the finished file is reported to `sink` (by the queue, once
+// it is written, when one is in use).
+void save_or_queue(Workbook&& wb, const std::filesystem::path& file, MessageSink& sink);
 
 }  // namespace veltara::xlsx

@@ -78,7 +78,8 @@ class ZipHandle {
 public:
     ZipHandle(const std::filesystem::path& file, int flags) {
         int err = 0;
-        za_ = zip_open(path_text(file).c_str(), flags, &err);
+        // libzip takes the system's own names.
+        za_ = zip_open(system_path_text(file).c_str(), flags, &err);
         if (!za_) {
             zip_error_t e;
             zip_error_init_with_code(&e, err);
@@ -196,7 +197,11 @@ void add_tails(const std::filesystem::path& package, const std::vector<Tail>& ta
     // the zip writer of the plain path, the parts in parallel (no more
     // threads than cores); the package then takes them as they are.
     std::vector<std::filesystem::path> files;
-    for (std::size_t i = 0; i < tails.size(); ++i) files.push_back(u8path(path_text(package) + "." + std::to_string(i)));
+    for (std::size_t i = 0; i < tails.size(); ++i) {
+        std::filesystem::path side = package;
+        side += "." + std::to_string(i);
+        files.push_back(std::move(side));
+    }
     struct Cleanup {
         const std::vector<std::filesystem::path>& files;
         ~Cleanup() {
