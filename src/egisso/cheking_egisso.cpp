@@ -51,7 +51,8 @@ LmszRegistry read_lmsz_registry(const std::string& data_lsmz) {
     for (const char* name : registry_columns())
         if (!t.has(name)) missing += (missing.empty() ? "" : ";") + std::string(name);
     if (!missing.empty())
-        throw Error(Failure::RegistryColumns, std::string(message(Failure::RegistryColumns)) + missing);
+        throw Error(Failure::RegistryColumns, "registry columns missing: " + missing,
+                    std::string(message(Failure::RegistryColumns)) + missing);
 
     LmszRegistry reg;
     const Column& measure = t.col("Идентификатор ЛМСЗ");
@@ -404,12 +405,11 @@ void fix_files_egisso(const std::string& data_folder, const std::string& end_fol
         sink.info(msg::kDone);
     } catch (const Error& e) {
         VELTARA_LOG_EXCEPTION(e);
-        sink.error(e.kind() == Failure::RegistryColumns ? e.what() : std::string(message(e.kind())));
+        sink.error(e.text());
     } catch (const sf::Error& e) {
         if (!sf::is_save_failure(e.kind())) throw;
         VELTARA_LOG_EXCEPTION(e);
-        const bool path = e.kind() == sf::Failure::PathNotFound;
-        sink.error(std::string(message(path ? Failure::PathNotFound : Failure::OutputOpen)));
+        sink.error(msg::save_failure_text(e.kind(), message(Failure::OutputOpen)));
     }
 }
 

@@ -370,8 +370,7 @@ void final_checking_files_egisso(const std::string& data_folder, const std::stri
     } catch (const sf::Error& e) {
         if (!sf::is_save_failure(e.kind())) throw;
         VELTARA_LOG_EXCEPTION(e);
-        const bool path = e.kind() == sf::Failure::PathNotFound;
-        sink.error(std::string(message(path ? Failure::PathNotFound : Failure::OutputOpen)));
+        sink.error(msg::save_failure_text(e.kind(), message(Failure::OutputOpen)));
     }
 }
 

@@ -31,7 +31,7 @@ public:
         try {
             sf::save_output(wb, folder_ / u8path(name), sink_, {.input = input_});
         } catch (const sf::Error& e) {
-            sf::throw_save_failure_as(e, Failure::NotFoundPath, Failure::FileNotWritten, Failure::FileNotWritten);
+            sf::throw_save_failure_as(e, Failure::NotFoundPath, Failure::FileNotWritten, Failure::TooLarge);
         }
     }
 
@@ -110,7 +110,7 @@ void report(const Error& e, MessageSink& sink) {
     if (is_logged(e.kind())) VELTARA_LOG_EXCEPTION(e);
     std::string text(message(e.kind()));
     if (e.kind() == Failure::NotProcessedValue) text += e.what();
-    if (e.kind() == Failure::FileNotWritten) text += std::string("\n") + e.what();
+    if (e.kind() == Failure::FileNotWritten || e.kind() == Failure::TooLarge) text += std::string("\n") + e.what();
     sink.error(text);
 }
 
@@ -131,6 +131,7 @@ std::string_view message(Failure kind) {
         case Failure::FileNotWritten:
             return "Не удалось сохранить файл с результатом. Закройте файлы, созданные программой, в Excel и "
                    "других программах и запустите обработку снова.";
+        case Failure::TooLarge: return sf::kTooLargeMessage;
     }
     return "";
 }

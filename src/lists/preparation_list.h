@@ -36,6 +36,7 @@ enum class Failure {
     NotFoundPath,       // an output path that cannot be found (in practice too long)
     ExceedingQuantity,  // more than 252 columns for a workbook of a sheet per column
     FileNotWritten,     // an output cannot be written (open in another program, no rights)
+    TooLarge,           // an output larger than a sheet holds
 };
 std::string_view message(Failure kind);
 using Error = ModuleFailure<Failure>;

@@ -148,7 +148,7 @@ void save_result(const xlsx::Workbook& wb, const std::string& name_column, const
     try {
         sf::save_output(wb, u8path(folder) / u8path(name), sink, {.input = u8path(input)});
     } catch (const sf::Error& e) {
-        sf::throw_save_failure_as(e, Failure::NotFoundPath, Failure::Other, Failure::Other);
+        sf::throw_save_failure_as(e, Failure::NotFoundPath, Failure::NotWritten, Failure::TooLarge);
     }
 }
 
@@ -161,7 +161,8 @@ Table read_data(const std::string& file) {
 }
 
 bool is_logged(Failure kind) {
-    return kind == Failure::NotDate || kind == Failure::NotColumn || kind == Failure::Other;
+    return kind == Failure::NotDate || kind == Failure::NotColumn || kind == Failure::Other ||
+           kind == Failure::NotWritten || kind == Failure::TooLarge;
 }
 
 }  // namespace
@@ -178,6 +179,8 @@ std::string_view message(Failure kind) {
         case Failure::NotFoundPath:
             return "Перенесите файлы, конечную папку с которой вы работаете в корень диска. Проблема может быть\n"
                    " в слишком длинном пути к обрабатываемым файлам или конечной папке.";
+        case Failure::NotWritten: return sf::kCloseFilesMessage;
+        case Failure::TooLarge: return sf::kTooLargeMessage;
         case Failure::Other: return sf::kUnexpectedMessage;
     }
     return "";

@@ -24,6 +24,8 @@ enum class Failure {
     NotDate,       // the reference date is no date
     NotColumn,     // no column of the typed name
     NotFoundPath,  // the output path cannot be found (in practice too long)
+    NotWritten,    // the result cannot be written: open in another program, no rights
+    TooLarge,      // the result is larger than a sheet holds
     Other,         // anything else, written to the error log
 };
 std::string_view message(Failure kind);
