@@ -162,8 +162,6 @@ const std::array<UploadColumn, kColumnCount>& upload_columns() {
     return cols;
 }
 
-const char* column_name(Col c) { return upload_columns()[static_cast<std::size_t>(c)].name; }
-
 const std::string* LmszRegistry::category_name(const std::string& measure, const std::string& category) const {
     auto m = categories.find(measure);
     if (m == categories.end()) return nullptr;

@@ -40,7 +40,6 @@ struct UploadColumn {
     Filling filling;
 };
 const std::array<UploadColumn, kColumnCount>& upload_columns();
-const char* column_name(Col c);
 
 // What the rules know of the ЛМСЗ registry. Identifiers are compared as exact text.
 struct LmszRegistry {

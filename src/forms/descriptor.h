@@ -36,7 +36,7 @@ enum class ParamKind {
     Label,   // a label of instructions that belongs to no parameter (layout only)
 };
 
-// The file-type filters of a file picker (the Part's picker kinds).
+// The file-type filters of a file picker (the kinds of pickers the tabs have).
 enum class FileKind { Xlsx, XlsxXlsm, Docx };
 
 const char* kind_label(ParamKind kind);  // "file", "folder", "entry", "radio", "check", "label"
@@ -48,7 +48,7 @@ struct Param {
     // labelled frame. Entry: the label of instructions above the field.
     // Label: its text.
     std::string caption;
-    // The Part's name of the widget (the picker's operation, the entry's
+    // The name of the widget (the picker's operation, the entry's
     // variable), the object name in the window: "select_file_etalon_standart_report".
     std::string widget;
     // The form's value at start. nullopt: a picker never used. Radio: "0";

@@ -3,31 +3,17 @@
 #include "egisso/cheking_egisso.h"
 #include "egisso/egisso_messages.h"
 #include "egisso/final_checking_egisso.h"
+#include "forms/param_builders.h"
 #include "forms/tool_descriptors.h"
 
 namespace veltara::forms {
 
 namespace {
 
-Param folder_step(const char* name, const char* caption, const char* widget, const char* help) {
-    Param p;
-    p.name = name;
-    p.kind = ParamKind::Folder;
-    p.caption = caption;
-    p.widget = widget;
-    p.help = help;
-    return p;
-}
-
 // The folder check of both tabs; the choose-message names only the two
 // folders, also when the ЛМСЗ registry is what was never chosen.
-Check same_folder_check() {
-    Check c;
-    c.kind = Check::Kind::SameFolder;
-    c.params = {"data_folder", "end_folder"};
-    c.message = kSameFolderMessage;
-    c.choose_message = egisso_messages::kChooseFolders;
-    return c;
+Check folders_check() {
+    return same_folder_check("data_folder", "end_folder", kSameFolderMessage, egisso_messages::kChooseFolders);
 }
 
 }  // namespace
@@ -44,24 +30,14 @@ Descriptor fix_files_egisso_descriptor() {
         "Программа НЕ исправляет неправильные персональные данные\n"
         " или идентификаторы ЕГИССО";
     d.organisation = true;
-    Param registry;
-    registry.name = "data_lsmz";
-    registry.kind = ParamKind::File;
-    registry.caption = "1) Выберите файл реестра мер ЛМСЗ";
-    registry.widget = "select_file_reestr_fix_files_egisso";
-    registry.file = FileKind::Xlsx;
-    registry.help = "файл реестра мер ЛМСЗ (.xlsx)";
-    d.steps = {registry,
-               folder_step("data_folder", "2) Выберите папку с файлами", "select_folder_data_fix_files_egisso",
-                           "папка с файлами для ЕГИССО"),
-               folder_step("end_folder", "3) Выберите конечную папку", "select_end_folder_data_fix_files_egisso",
-                           "конечная папка")};
-    d.final_button = FinalButton{"4) Обработать данные", 14, true};
-    Check chosen;
-    chosen.kind = Check::Kind::Chosen;
-    chosen.params = {"data_lsmz"};
-    chosen.message = egisso_messages::kChooseFolders;
-    d.checks = {same_folder_check(), chosen};
+    d.steps = {file_param("data_lsmz", "1) Выберите файл реестра мер ЛМСЗ", "select_file_reestr_fix_files_egisso",
+                          FileKind::Xlsx, "файл реестра мер ЛМСЗ (.xlsx)"),
+               folder_param("data_folder", "2) Выберите папку с файлами", "select_folder_data_fix_files_egisso",
+                            "папка с файлами для ЕГИССО"),
+               folder_param("end_folder", "3) Выберите конечную папку", "select_end_folder_data_fix_files_egisso",
+                            "конечная папка")};
+    d.final_button = final_button("4) Обработать данные", 14, true);
+    d.checks = {folders_check(), chosen_check({"data_lsmz"}, egisso_messages::kChooseFolders)};
     d.result_folder = "end_folder";
     d.run = [](const Form& f, MessageSink& sink) {
         cheking_egisso::fix_files_egisso(f.path_text("data_folder"), f.path_text("end_folder"), f.path_text("data_lsmz"),
@@ -87,12 +63,12 @@ Descriptor final_checking_files_egisso_descriptor() {
         "Специалисты отдела социальной поддержки управления образования\n"
         "Специалисты регионального центра сопровождения ЕГИССО";
     d.organisation = true;
-    d.steps = {folder_step("data_folder", "1) Выберите папку с файлами", "select_folder_data_final_check_egisso",
-                           "папка с файлами выверки"),
-               folder_step("end_folder", "2) Выберите конечную папку", "select_end_folder_data_final_check_egisso",
-                           "конечная папка")};
-    d.final_button = FinalButton{"3) Обработать данные", 14, true};
-    d.checks = {same_folder_check()};
+    d.steps = {folder_param("data_folder", "1) Выберите папку с файлами", "select_folder_data_final_check_egisso",
+                            "папка с файлами выверки"),
+               folder_param("end_folder", "2) Выберите конечную папку", "select_end_folder_data_final_check_egisso",
+                            "конечная папка")};
+    d.final_button = final_button("3) Обработать данные", 14, true);
+    d.checks = {folders_check()};
     d.result_folder = "end_folder";
     d.run = [](const Form& f, MessageSink& sink) {
         final_checking_egisso::final_checking_files_egisso(f.path_text("data_folder"), f.path_text("end_folder"), sink);

@@ -1,6 +1,7 @@
 // The descriptor function of every tool tab, one per tool, each defined in
-// forms/<module>_form.cpp beside nothing else of its tab. Each takes the tool
-// operation its run calls: the real one unless a test gives a recorder.
+// forms/<module>_form.cpp beside nothing else of its tab. Some take the tool
+// operation their run calls (the real one unless a test gives a recorder);
+// the others are tested by replacing the run on a copy.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
 #include "support/support_functions_field_rules.h"
+#include "core/text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -7,27 +8,11 @@
 #include <vector>
 
 #include "platform/dates/dates.h"
+#include "platform/names/names.h"
 
 namespace veltara::support_functions {
 
 namespace {
-
-// Byte length of the white-space character at `s[i]`, or 0.
-std::size_t whitespace_at(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
-    const unsigned c = b(0);
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F)) return 1;
-    if (c < 0x80) return 0;
-    if (c == 0xC2) return (b(1) == 0x85 || b(1) == 0xA0) ? 2 : 0;                  // U+0085, U+00A0
-    if (c == 0xE1) return (b(1) == 0x9A && b(2) == 0x80) ? 3 : 0;                  // U+1680
-    if (c == 0xE3) return (b(1) == 0x80 && b(2) == 0x80) ? 3 : 0;                  // U+3000
-    if (c != 0xE2) return 0;
-    if (b(1) == 0x80) {
-        const unsigned t = b(2);
-        return (t >= 0x80 && t <= 0x8A) || t == 0xA8 || t == 0xA9 || t == 0xAF ? 3 : 0;  // U+2000-200A, 2028, 2029, 202F
-    }
-    return (b(1) == 0x81 && b(2) == 0x9F) ? 3 : 0;                                 // U+205F
-}
 
 // Calls `on_text(piece)` for the runs of text and `on_space()` for the runs of
 // white space between them, never for white space at either end.
@@ -36,7 +21,7 @@ void split_at_whitespace(std::string_view s, Text on_text, Space on_space) {
     std::size_t i = 0, start = 0;
     bool pending_space = false;
     while (i < s.size()) {
-        const std::size_t w = whitespace_at(s, i);
+        const std::size_t w = names::space_length_at(s, i);
         if (w == 0) {
             ++i;
             continue;
@@ -97,20 +82,12 @@ struct WordLetters {
 bool is_latin_letter(UChar32 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_word_char(UChar32 c) { return c == '_' || u_isalnum(c) || u_hasBinaryProperty(c, UCHAR_ALPHABETIC); }
 
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) out += sep;
-        out += parts[i];
-    }
-    return out;
-}
-
 std::string describe_mixed(const WordLetters& w) {
     std::string out = "Ошибка: в слове " + w.word;
-    if (w.cyrillic.size() > w.latin.size()) return out + " найдены английские буквы: " + join(w.latin, ",");
-    if (w.latin.size() > w.cyrillic.size()) return out + " найдены русские буквы: " + join(w.cyrillic, ",");
-    return out + " найдены русские буквы: " + join(w.cyrillic, ",") + " и английские буквы: " + join(w.latin, ";");
+    if (w.cyrillic.size() > w.latin.size()) return out + " найдены английские буквы: " + text::join(w.latin, ",");
+    if (w.latin.size() > w.cyrillic.size()) return out + " найдены русские буквы: " + text::join(w.cyrillic, ",");
+    return out + " найдены русские буквы: " + text::join(w.cyrillic, ",") + " и английские буквы: " +
+           text::join(w.latin, ";");
 }
 
 // Quick test before the word-by-word look: a mixed word needs an ASCII letter
@@ -217,7 +194,7 @@ std::optional<std::string> find_mixing_alphabets(std::string_view text) {
     }
     close_word();
     if (mixed.empty()) return std::nullopt;
-    return "Ошибка: в тексте " + std::string(text) + " найдено смешение русского и английского: " + join(mixed, "; ");
+    return "Ошибка: в тексте " + std::string(text) + " найдено смешение русского и английского: " + text::join(mixed, "; ");
 }
 
 }  // namespace veltara::support_functions

@@ -146,12 +146,6 @@ void check_params_sheets(const std::vector<SheetParam>& params, const Output& ou
     if (!missing.empty()) throw Error(Failure::NotSameSheets, text::name_set_text(missing));
 }
 
-std::string joined(const std::vector<std::string>& names, const std::string& sep) {
-    std::string s;
-    for (std::size_t i = 0; i < names.size(); ++i) s += (i ? sep : std::string()) + names[i];
-    return s;
-}
-
 // The file's sheets matched to the output's, or nothing when they do not
 // match (the error row is then added).
 std::optional<std::vector<Match>> match_sheets(HarvestVariant variant, const std::vector<std::string>& file_sheets,
@@ -159,7 +153,7 @@ std::optional<std::vector<Match>> match_sheets(HarvestVariant variant, const std
                                                std::size_t skip, const std::string& name, Errors& errors) {
     auto has = [&](const std::string& s) { return std::find(file_sheets.begin(), file_sheets.end(), s) != file_sheets.end(); };
     auto differ = [&] {
-        errors.add(name, "", kSheetsDiffer, "Листы, которые есть в файле: " + joined(file_sheets, ","));
+        errors.add(name, "", kSheetsDiffer, "Листы, которые есть в файле: " + text::join(file_sheets, ","));
         return std::nullopt;
     };
     std::vector<Match> matches;

@@ -1,4 +1,5 @@
 #include "tables/counting.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <map>
@@ -251,9 +252,8 @@ void count_file(const fs::path& file, std::vector<Tally>& tallies, bool one_file
                 std::find(missing.begin(), missing.end(), t.entry->sheet) == missing.end())
                 missing.push_back(t.entry->sheet);
         if (!missing.empty()) {
-            std::string names;
-            for (std::size_t i = 0; i < missing.size(); ++i) names += (i ? ";" : "") + missing[i];
-            errors.add_row({Cell(file_name), Cell(""), Cell("В файле отсутствуют указанные листы :" + names)});
+            errors.add_row(
+                {Cell(file_name), Cell(""), Cell("В файле отсутствуют указанные листы :" + text::join(missing, ";"))});
             return;
         }
     }

@@ -277,9 +277,7 @@ std::string_view message(Failure kind) {
         case Failure::BadParamsFile: return "Не удалось обработать файл с параметрами. Возможно файл поврежден";
         case Failure::NotCorrectParams:
             return "Не найдено ни одного корректного адреса ячейки. Адрес ячейки должен выглядить так A5, AB14 и т.п.";
-        case Failure::NotFoundPath:
-            return "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в "
-                   "слишком длинном пути к обрабатываемым файлам или конечной папке.";
+        case Failure::NotFoundPath: return sf::kPathProblemMessage;
         case Failure::Unexpected: return sf::kUnexpectedMessage;
     }
     return "";

@@ -4,7 +4,6 @@
 #include <memory>
 #include <set>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
 #include "core/error_log.h"
@@ -23,7 +22,6 @@ namespace {
 
 using text::utf8_length;
 using text::utf8_prefix;
-using text::fold_case;
 
 void save(const xlsx::Workbook& wb, const fs::path& file, MessageSink& sink) {
     // Nothing the union writes is past a sheet's limits: its sheets are
@@ -39,20 +37,10 @@ xlsx::Workbook error_workbook(const std::vector<std::pair<std::string, std::stri
     return support_functions::write_table_export(t, true);
 }
 
-// Names of the sheets of the result workbook, compared without regard to case.
-class SheetNames {
-public:
-    bool taken(const std::string& name) const { return folded_.count(fold_case(name)) > 0; }
-    void add(const std::string& name) { folded_.insert(fold_case(name)); }
-
-private:
-    std::unordered_set<std::string> folded_;
-};
-
 // The result workbook being gathered and the problems met on the way.
 struct Gathering {
     xlsx::Workbook wb{false};
-    SheetNames sheet_names;
+    text::UniqueNames sheet_names;  // compared without regard to case
     std::set<std::string> taken;  // short names, letter case counting
     std::size_t counter = 1;
     std::vector<std::pair<std::string, std::string>> errors;

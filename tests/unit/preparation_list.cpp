@@ -326,7 +326,7 @@ TEST(PrepareList, UnreadableWorkbooks) {
 }
 
 // Lists without a header, with headers no rule knows, with merged cells,
-// numbers stored as text and names with odd spaces: the rules of the Part,
+// numbers stored as text and names with odd spaces: the list rules as they are,
 // nothing more, nothing less.
 TEST(PrepareList, OddLists) {
     {

@@ -182,7 +182,7 @@ TEST(ProccessingDate, ResultWorkbook) {
     EXPECT_EQ(table[7][3], "17");
     EXPECT_EQ(table[7][4], "несовершеннолетний");
 
-    // Every row counts; the orders of the Part.
+    // Every row counts, in the orders of the forms.
     using Rows = std::vector<std::vector<std::string>>;
     EXPECT_EQ(sheet_text(file, "Свод сов_несов"),
               (Rows{{"", "Количество"}, {"Совершеннолетие"}, {"совершеннолетний", "3"}, {kBad, "2"},

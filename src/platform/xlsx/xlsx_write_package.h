@@ -10,14 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xlsx/xlsx_types.h"
 #include "platform/xlsx/xlsx_writer.h"
 
 namespace veltara::xlsx::detail {
 
 inline constexpr const char* kDefaultDateFormat = "yyyy-mm-dd hh:mm:ss";
 inline constexpr std::size_t kMaxTextChars = 32767;  // Excel's limit for one cell
-inline constexpr std::size_t kMaxRows = 1048576;
-inline constexpr std::size_t kMaxCols = 16384;
 
 std::string in_quotes(std::string_view s);
 // The SaveError text for `file`.
@@ -74,7 +73,6 @@ inline constexpr std::size_t kEscapeGrowth = 7;
 // be there.
 char* put_escaped(char* p, std::string_view s, bool attribute = false);
 std::string escaped(std::string_view s, bool attribute = false);
-void append_escaped(std::string& out, std::string_view s);
 // Whether leading or trailing blanks need xml:space="preserve" to be kept.
 bool keeps_blanks(std::string_view t);
 

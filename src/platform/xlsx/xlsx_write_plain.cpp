@@ -102,12 +102,6 @@ std::string escaped(std::string_view s, bool attribute) {
     return out;
 }
 
-void append_escaped(std::string& out, std::string_view s) {
-    const std::size_t at = out.size();
-    out.resize(at + kEscapeGrowth * s.size());
-    out.resize(static_cast<std::size_t>(put_escaped(out.data() + at, s) - out.data()));
-}
-
 bool keeps_blanks(std::string_view t) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
     return !t.empty() && (blank(t.front()) || blank(t.back()));

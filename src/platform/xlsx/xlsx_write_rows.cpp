@@ -21,8 +21,6 @@ namespace veltara::xlsx::bulk {
 
 namespace {
 
-using detail::kMaxCols;
-
 bool plain_value(const Cell& v) { return v.is_text() || v.is_number() || v.is_bool(); }
 
 // The whole sheet part, a piece at a time: the part libxlsxwriter wrote up

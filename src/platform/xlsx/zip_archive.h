@@ -57,7 +57,6 @@ public:
     // data (bad CRC, truncation) and when a limit is passed.
     std::size_t read(char* buf, std::size_t n);
     const std::string& name() const { return name_; }
-    std::uint64_t inflated() const { return inflated_; }
     // Sizes from the zip directory: hints only, never trusted for safety.
     std::uint64_t declared_size() const { return declared_size_; }
     std::uint64_t compressed_size() const { return comp_size_; }
