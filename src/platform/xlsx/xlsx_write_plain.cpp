@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -324,18 +325,27 @@ private:
 };
 
 // Where the texts of the data behind row sources are stored, by cell: a
-// text shown by several sheets of the workbook is stored once.
+// text shown by several sheets of the workbook is stored once. Data that
+// only one sheet shows needs no such record.
 class OriginStrings {
 public:
-    // The slots of one data, position + 1 per cell (0: not stored yet).
-    std::vector<std::uint32_t>& slots(const RowSource& source) {
+    explicit OriginStrings(const std::vector<const Sheet*>& sheets) {
+        for (const Sheet* s : sheets)
+            if (const RowSource* source = s->row_source(); source && source->origin()) ++shown_[source->origin()];
+    }
+
+    // The slots of one data, position + 1 per cell (0: not stored yet), or
+    // null when one sheet alone shows it.
+    std::vector<std::uint32_t>* slots(const RowSource& source) {
+        if (shown_[source.origin()] < 2) return nullptr;
         for (auto& [origin, slots] : known_)
-            if (origin == source.origin()) return slots;
+            if (origin == source.origin()) return &slots;
         known_.emplace_back(source.origin(), std::vector<std::uint32_t>(source.origin_rows() * source.origin_cols(), 0));
-        return known_.back().second;
+        return &known_.back().second;
     }
 
 private:
+    std::map<const void*, std::size_t> shown_;
     std::deque<std::pair<const void*, std::vector<std::uint32_t>>> known_;
 };
 
@@ -422,8 +432,9 @@ private:
     void head(ByteBuffer& out) {
         source_ = sheet_.row_source();
         if (source_ && source_->origin()) {
-            origin_slots_ = &origins_->slots(*source_);
-            for (std::size_t c = 0; c < source_->cols(); ++c) origin_cols_.push_back(source_->origin_col(c));
+            origin_slots_ = origins_->slots(*source_);
+            if (origin_slots_)
+                for (std::size_t c = 0; c < source_->cols(); ++c) origin_cols_.push_back(source_->origin_col(c));
         }
         std::string h = kXmlHead;
         h += "<worksheet xmlns=\"";
@@ -728,7 +739,7 @@ void write_plain_package(const std::filesystem::path& temp, const std::filesyste
     zip.add("xl/styles.xml", style_table.xml());
     // Sheets first, then the shared strings they gathered.
     SharedStrings strings;
-    OriginStrings origins;
+    OriginStrings origins(sheets);
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         SheetWriter w(*sheets[i], i == 0, style_table, strings, origins, file, cancel);
         zip.add("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", [&w](ByteBuffer& out) { return w.produce(out); });
