@@ -17,7 +17,8 @@
 // faster) and the peak memory; then the processor time of both, which on a
 // machine that others share says more than the clock (the report works on
 // several threads, the baseline on one). Set VELTARA_TIMING=1 for the
-// reports' phases.
+// reports' phases, VELTARA_BENCH_NO_BASELINE=1 to leave out the baseline
+// (for profiling), VELTARA_BENCH_KEEP=1 to keep the school and the outputs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
         fs::create_directories(root / "out");
         veltara::bench::write_synthetic_school(root, classes, 30, 1);
 
-        const Timing baseline = openpyxl_reading(root);
+        const Timing baseline = std::getenv("VELTARA_BENCH_NO_BASELINE") ? Timing{} : openpyxl_reading(root);
 
         const auto etalon = veltara::path_text(root / "etalon" / veltara::u8path("Эталон.xlsx"));
         const auto data = veltara::path_text(root / "data");
@@ -160,7 +161,8 @@ int main(int argc, char** argv) {
             veltara::custom_report::create_local_report(etalon, data, veltara::path_text(root / "out_custom"),
                                                         veltara::path_text(params), "Не выбрано", variant, date, sink);
         });
-        fs::remove_all(root);
+        if (std::getenv("VELTARA_BENCH_KEEP")) std::printf("school and outputs kept in %s\n", root.string().c_str());
+        else fs::remove_all(root);
     }
     return 0;
 }

@@ -119,6 +119,33 @@ Grouping group_column(const Column& col) {
     return g;
 }
 
+std::vector<std::size_t> repeated_rows(const Column& col) {
+    const Grouping g = group_column(col);
+    const std::vector<std::size_t> counts = g.counts();
+    std::vector<std::size_t> groups;
+    for (std::size_t i = 0; i < g.size(); ++i)
+        if (counts[i] > 1) groups.push_back(i);
+    // A group holds the rows of one text, so ordering the groups orders the rows.
+    std::sort(groups.begin(), groups.end(), [&](std::size_t a, std::size_t b) {
+        const std::string& ka = g.keys[a];
+        const std::string& kb = g.keys[b];
+        if (ka.empty() != kb.empty()) return kb.empty();
+        return ka < kb;
+    });
+    // Each group's first place in the list; the rows dealt out in row order.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> place(g.size(), kNone);
+    std::size_t total = 0;
+    for (std::size_t i : groups) {
+        place[i] = total;
+        total += counts[i];
+    }
+    std::vector<std::size_t> rows(total);
+    for (std::size_t r = 0; r < col.size(); ++r)
+        if (std::size_t& at = place[g.ids[r]]; at != kNone) rows[at++] = r;
+    return rows;
+}
+
 Grouping group_columns(const Table& t, const std::vector<std::string>& names) {
     if (names.size() == 1) return group_column(t.col(names[0]));
     std::vector<Grouping> parts;

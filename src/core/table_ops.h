@@ -51,6 +51,10 @@ struct Grouping {
     std::vector<double> sums(const Column& values) const;  // values as numbers, summed per group
 };
 Grouping group_column(const Column& col);
+// Rows of a column whose text occurs in more than one row (missing and empty
+// cells count as equal), ordered by the text (character codes, the empty
+// text last), equal texts in row order.
+std::vector<std::size_t> repeated_rows(const Column& col);
 // Several key columns: a group per distinct combination of their texts.
 Grouping group_columns(const Table& t, const std::vector<std::string>& names);
 

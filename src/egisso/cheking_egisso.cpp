@@ -1,10 +1,13 @@
 #include "egisso/cheking_egisso.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
+#include <optional>
 
 #include "core/error_log.h"
 #include "core/folders.h"
+#include "core/read_ahead.h"
 #include "core/table_ops.h"
 #include "core/text.h"
 #include "egisso/egisso_messages.h"
@@ -96,31 +99,43 @@ void add_critical(Run& run, const std::string& name, const std::string& descript
     run.critical.add_row(std::move(row));
 }
 
-// The 43 columns of the workbook's first sheet, or nothing when the workbook
-// is rejected (its critical row added).
-std::optional<Table> read_upload(const fs::path& file, const std::string& name, Run& run) {
+// An upload workbook as its reading thread leaves it: its 43 columns in their
+// order, processed by the field rules, or the critical row that rejects it.
+struct Upload {
+    std::string name;
+    std::shared_ptr<const Table> table;  // null when rejected
+    std::string rejection;
+    std::optional<std::string> value;  // the rejection's "Значение ошибки"
+};
+
+Upload read_upload(const fs::path& file, const LmszRegistry& registry, const DateTime& today) {
+    Upload u;
+    u.name = sf::data_file_short_name(file_name_text(file));
     Table sheet;
     try {
         sheet = sf::read_first_sheet(file, xlsx::CellMode::Text);
     } catch (const std::exception& e) {
         VELTARA_LOG_WARNING("upload workbook " + path_text(file) + " cannot be read: " + e.what());
-        add_critical(run, name, msg::kBadFile, nullptr);
-        return std::nullopt;
+        u.rejection = msg::kBadFile;
+        return u;
     }
     std::string missing;
     for (const auto& c : upload_columns())
         if (!sheet.has(c.name)) missing += (missing.empty() ? "" : ";") + std::string(c.name);
     if (!missing.empty()) {
-        add_critical(run, name, std::string("В файле на листе с данными") + msg::kMissingColumnsTail, &missing);
-        return std::nullopt;
+        u.rejection = std::string("В файле на листе с данными") + msg::kMissingColumnsTail;
+        u.value = std::move(missing);
+        return u;
     }
     Table table;  // the 43 columns in their order, moved out of the sheet
     for (const auto& c : upload_columns()) table.set_column(c.name, std::move(sheet.col(c.name)));
     if (table.empty()) {
-        add_critical(run, name, "Файл пустой. Лист с данными должен быть первым по порядку", nullptr);
-        return std::nullopt;
+        u.rejection = "Файл пустой. Лист с данными должен быть первым по порядку";
+        return u;
     }
-    return table;
+    processing_egisso_table(table, registry, today);
+    u.table = std::make_shared<const Table>(std::move(table));
+    return u;
 }
 
 bool holds_error(const Cell& c) {
@@ -144,7 +159,7 @@ sf::DfMap error_tables(const Table& t) {
 
 // "Обработанный", and "Базовые ошибки" or the empty "Ошибок НЕТ", in a folder
 // of the workbook's own when the paths stay short, else beside the others.
-void write_file_outputs(const std::string& name, Table table, Run& run) {
+void write_file_outputs(const std::string& name, const std::shared_ptr<const Table>& table, Run& run) {
     const fs::path own = run.out / u8path(name);
     const std::string errors_name = "Базовые ошибки " + name + ".xlsx";
     const std::string processed_name = "Обработанный " + name + ".xlsx";
@@ -156,7 +171,7 @@ void write_file_outputs(const std::string& name, Table table, Run& run) {
     const fs::path folder = own_folder ? own : run.out;
     if (own_folder) sf::make_output_folder(folder);
 
-    sf::DfMap errors = error_tables(table);
+    sf::DfMap errors = error_tables(*table);
     if (errors.empty()) {
         const std::string none = (own_folder ? "Ошибок НЕТ " : "Ошибок нет ") + name + ".xlsx";
         run.saves.save(xlsx::Workbook(true), folder / u8path(none));
@@ -164,23 +179,23 @@ void write_file_outputs(const std::string& name, Table table, Run& run) {
         run.saves.save(sf::write_df_to_excel_error_prep_list(std::move(errors)),
                        folder / u8path(errors_name));
     }
-    sf::DfMap processed;
-    processed.emplace_back("Данные", std::move(table));
-    run.saves.save(sf::write_df_highlighting_error_to_excel(std::move(processed)),
-                   folder / u8path(processed_name));
+    sf::ViewMap processed;
+    processed.emplace_back("Данные", sf::TableView(table));
+    run.saves.save(sf::write_df_highlighting_error_to_excel(processed), folder / u8path(processed_name));
 }
 
-void prepare_file(const fs::path& file, Run& run) {
-    const std::string name = sf::data_file_short_name(file_name_text(file));
-    std::optional<Table> table = read_upload(file, name, run);
-    if (!table) return;
-    processing_egisso_table(*table, run.registry, run.today);
-    run.summary.append(*table);
-    const std::size_t start = run.summary.rows() - table->rows();
+void use_upload(Upload&& u, Run& run) {
+    if (!u.table) {
+        add_critical(run, u.name, u.rejection, u.value ? &*u.value : nullptr);
+        return;
+    }
+    const Table& table = *u.table;
+    run.summary.append(table);
+    const std::size_t start = run.summary.rows() - table.rows();
     Column& files = run.summary.col(kFileColumn);
-    std::fill(files.begin() + static_cast<std::ptrdiff_t>(start), files.end(), Cell(name));
-    for (std::size_t r = 0; r < table->rows(); ++r) run.source_rows.push_back(r + 2);
-    write_file_outputs(name, std::move(*table), run);
+    std::fill(files.begin() + static_cast<std::ptrdiff_t>(start), files.end(), Cell(u.name));
+    for (std::size_t r = 0; r < table.rows(); ++r) run.source_rows.push_back(r + 2);
+    write_file_outputs(u.name, u.table, run);
 }
 
 // "ЛМСЗ" and "Категория получателей" after "Название файла".
@@ -223,29 +238,42 @@ Cell joined(const Table& t, std::size_t r, std::initializer_list<const char*> co
     return Cell(std::move(out));
 }
 
-// The counting table: its joined columns held here, the others seen in the
+// The counting table: its first six columns, the person and document
+// columns, shared with the duplicates workbook; the others seen in the
 // summary without copying them.
 struct CountingTable {
-    std::vector<Column> joined;  // never grows past its reserve: `columns` points into it
-    std::vector<std::pair<std::string, const Column*>> columns;
+    std::shared_ptr<const Table> summary;
+    std::shared_ptr<Table> persons;
+    struct Counted {
+        std::string name;
+        const Column* cells;
+        std::shared_ptr<const void> owner;  // the table that holds the cells
+    };
+    std::vector<Counted> columns;
 };
 
-CountingTable counting_table(const Table& s) {
+constexpr std::size_t kPersonColumns = 6;
+
+CountingTable counting_table(const std::shared_ptr<const Table>& summary) {
+    const Table& s = *summary;
     CountingTable t;
-    t.joined.reserve(4);
+    t.summary = summary;
+    t.persons = std::make_shared<Table>();
+    Table& persons = *t.persons;
     auto derived = [&](const char* name, std::initializer_list<const char*> cols) {
-        Column& c = t.joined.emplace_back();
+        Column c;
         c.reserve(s.rows());
         for (std::size_t r = 0; r < s.rows(); ++r) c.push_back(joined(s, r, cols));
-        t.columns.emplace_back(name, &c);
+        persons.set_column(name, std::move(c));
     };
-    auto copied = [&](const std::string& name, const char* from) { t.columns.emplace_back(name, &s.col(from)); };
     derived("ФИО получателя", {"FamilyName_recip", "Name_recip", "Patronymic_recip"});
     derived("ФИО причины", {"FamilyName_reason", "Name_reason", "Patronymic_reason"});
-    copied("СНИЛС получателя", "SNILS_recip");
-    copied("СНИЛС причины", "SNILS_reason");
+    persons.set_column("СНИЛС получателя", s.col("SNILS_recip"));
+    persons.set_column("СНИЛС причины", s.col("SNILS_reason"));
     derived("Документ получателя", {"doc_Series_recip", "doc_Number_recip"});
     derived("Документ причины", {"doc_Series_reason", "doc_Number_reason"});
+    for (std::size_t c = 0; c < persons.cols(); ++c) t.columns.push_back({persons.name(c), &persons.col(c), t.persons});
+    auto copied = [&](const std::string& name, const char* from) { t.columns.push_back({name, &s.col(from), summary}); };
     copied("Тип документа по", "doctype_recip");
     copied("Тип документа пр", "doctype_reason");
     for (const char* c : {kFileColumn, "ЛМСЗ", "Категория получателей"}) copied(c, c);
@@ -277,56 +305,29 @@ xlsx::Workbook plain_lists_workbook(sf::DfMap lists) {
     return wb;
 }
 
-// The six person and document columns, the rows of every repeated value.
+// The six person and document columns, the rows of every repeated value, each
+// led by its row in "Общий свод"; the cells are read from the shared columns
+// when the workbook is saved.
 xlsx::Workbook duplicates_workbook(const CountingTable& counting) {
-    const std::vector<std::pair<std::string, const Column*>> six(counting.columns.begin(),
-                                                                  counting.columns.begin() + 6);
-    sf::DfMap lists;
-    for (const auto& [name, col] : six) {
-        const table_ops::Grouping g = table_ops::group_column(*col);
-        const auto counts = g.counts();
-        std::vector<std::size_t> rows;
-        for (std::size_t r = 0; r < col->size(); ++r)
-            if (counts[g.ids[r]] > 1) rows.push_back(r);
-        if (rows.empty()) continue;
-        rows = sorted_by_text(std::move(rows), *col, true);
-        Table list;
-        Column led;
-        for (auto r : rows) led.emplace_back(static_cast<double>(r + 2));  // its row in "Общий свод"
-        list.set_column("№ строки дубликата ", std::move(led));
-        for (const auto& [other, cells] : six) {
-            Column picked;
-            picked.reserve(rows.size());
-            for (auto r : rows) picked.push_back((*cells)[r]);
-            list.set_column(other, std::move(picked));
-        }
-        lists.emplace_back(name, std::move(list));
+    const std::shared_ptr<const Table> persons = counting.persons;
+    sf::ViewLook look;
+    look.row_number_column = "№ строки дубликата ";
+    look.fit_widths = false;
+    std::vector<std::pair<std::string, sf::TableView>> lists;
+    for (std::size_t c = 0; c < kPersonColumns; ++c) {
+        std::vector<std::size_t> rows = table_ops::repeated_rows(persons->col(c));
+        if (!rows.empty()) lists.emplace_back(persons->name(c), sf::TableView(persons, std::move(rows)));
     }
-    return plain_lists_workbook(std::move(lists));
+    xlsx::Workbook wb(lists.empty());
+    for (const auto& [name, view] : lists) sf::write_table_view(wb, wb.add_sheet(name), view, look);
+    return wb;
 }
 
+// A sheet per counting column; the values are read from the tables when the
+// workbook is saved.
 xlsx::Workbook counts_workbook(const CountingTable& counting) {
     xlsx::Workbook wb(false);
-    for (const auto& [name, cells] : counting.columns) {
-        xlsx::Sheet& sheet = wb.add_sheet(name);
-        sheet.set(0, 1, Cell("Количество"));
-        sheet.set_column_width(0, 50);
-        const Column& col = *cells;
-        const table_ops::Grouping g = table_ops::group_column(col);
-        const auto counts = g.counts();
-        std::vector<std::size_t> groups;
-        for (std::size_t i = 0; i < g.size(); ++i)
-            if (!col[g.first_row[i]].empty_or_missing()) groups.push_back(i);
-        std::stable_sort(groups.begin(), groups.end(), [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
-        std::size_t row = 1, total = 0;
-        for (auto i : groups) {
-            sheet.set(row, 0, col[g.first_row[i]]);
-            sheet.set(row++, 1, Cell(static_cast<double>(counts[i])));
-            total += counts[i];
-        }
-        sheet.set(row, 0, Cell("Итого"));
-        sheet.set(row, 1, Cell(static_cast<double>(total)));
-    }
+    for (const auto& c : counting.columns) sf::write_counts_sheet(wb, wb.add_sheet(c.name), c.owner, *c.cells, false);
     return wb;
 }
 
@@ -359,20 +360,17 @@ void write_summaries(Run& run) {
                    run.out / u8path("Критические ошибки " + run.current_time + ".xlsx"));
 
     complete_summary(run);
-    const CountingTable counting = counting_table(run.summary);
-    xlsx::Workbook duplicates = duplicates_workbook(counting);
-    xlsx::Workbook counts = counts_workbook(counting);
-    xlsx::Workbook mixing = mixing_workbook(run.summary, run);
-    // The summary, the largest table, goes into its workbook last, its cells
-    // moved; it is saved first, so that the smaller ones share the other saver.
-    sf::DfMap summary;
-    summary.emplace_back("Общий свод", std::move(run.summary));
     const std::string& time = run.current_time;
-    run.saves.save(sf::write_df_highlighting_error_to_excel(std::move(summary)),
-                   run.out / u8path("Общий свод " + time + ".xlsx"));
-    run.saves.save(std::move(counts), run.out / u8path("Количество " + time + ".xlsx"));
-    run.saves.save(std::move(duplicates), run.out / u8path("Дубликаты в каждой колонке " + time + ".xlsx"));
-    run.saves.save(std::move(mixing),
+    // The summary, the largest workbook, is saved while the others are built
+    // from its shared cells.
+    const auto summary = std::make_shared<const Table>(std::move(run.summary));
+    sf::ViewMap views;
+    views.emplace_back("Общий свод", sf::TableView(summary));
+    run.saves.save(sf::write_df_highlighting_error_to_excel(views), run.out / u8path("Общий свод " + time + ".xlsx"));
+    const CountingTable counting = counting_table(summary);
+    run.saves.save(counts_workbook(counting), run.out / u8path("Количество " + time + ".xlsx"));
+    run.saves.save(duplicates_workbook(counting), run.out / u8path("Дубликаты в каждой колонке " + time + ".xlsx"));
+    run.saves.save(mixing_workbook(*summary, run),
                    run.out / u8path("Смешения русских и английских букв в словах " + time + ".xlsx"));
 }
 
@@ -394,11 +392,14 @@ void fix_files_egisso(const std::string& data_folder, const std::string& end_fol
                 Table({kFileColumn, "Описание ошибки"}), Table(summary_names), {}};
 
         sink.progress_total(files.size());
-        for (const auto& file : files) {
+        // Workbooks are read and checked ahead on threads of their own; their
+        // outputs and the summary rows follow in the order of the files.
+        const auto read = [&](const fs::path& file) { return read_upload(file, registry, run.today); };
+        read_ahead_in_order(files, read_ahead_threads(), read, [&](const fs::path& file, Upload&& u) {
             sink.check_cancel();
             sink.progress(file_name_text(file));
-            prepare_file(file, run);
-        }
+            use_upload(std::move(u), run);
+        });
         sink.check_cancel();
         write_summaries(run);
         saves.finish();

@@ -48,57 +48,6 @@ std::vector<std::size_t> mixing_rows(const Column& col) {
     return rows;
 }
 
-// Values of a column with their counts, read when the workbook is saved;
-// the values stay in the table, which the rows keep alive.
-class CountRows : public xlsx::RowSource {
-public:
-    struct Row {
-        const Cell* value;
-        double count;
-    };
-    CountRows(std::shared_ptr<const Table> df, std::vector<Row> rows) : df_(std::move(df)), rows_(std::move(rows)) {}
-    std::size_t rows() const override { return rows_.size(); }
-    std::size_t cols() const override { return 2; }
-    const Cell& at(std::size_t row, std::size_t col) const override {
-        if (col == 0) return *rows_[row].value;
-        count_ = Cell(rows_[row].count);
-        return count_;
-    }
-
-private:
-    std::shared_ptr<const Table> df_;
-    std::vector<Row> rows_;
-    mutable Cell count_;  // rewritten for every row
-};
-
-// The value counts of one column as a sheet whose rows are read from the
-// table while it is saved.
-void write_counts_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const std::shared_ptr<const Table>& df,
-                        std::size_t c) {
-    auto g = table_ops::group_column(df->col(c));
-    const std::vector<std::size_t> counts = g.counts();
-    std::vector<std::size_t> groups;
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < g.size(); ++i) {
-        if (g.keys[i].empty()) continue;  // empty cells are not counted
-        groups.push_back(i);
-        total += counts[i];
-    }
-    std::stable_sort(groups.begin(), groups.end(), [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
-
-    sheet.set(0, 1, Cell("Количество"));
-    sheet.set_column_width(0, 50);
-    const xlsx::StyleId total_style = sf::orange_style(wb);
-
-    std::vector<CountRows::Row> rows;
-    rows.reserve(groups.size());
-    for (std::size_t i : groups) rows.push_back({&df->at(g.first_row[i], c), static_cast<double>(counts[i])});
-    const std::size_t total_row = 1 + rows.size();
-    sheet.set_rows(std::make_shared<CountRows>(df, std::move(rows)), 1);
-    sheet.set(total_row, 0, Cell(table_ops::kTotal), total_style);
-    sheet.set(total_row, 1, Cell(static_cast<double>(total)), total_style);
-}
-
 // A cell as the combination sheets show the chosen columns: its text, "nan"
 // when empty.
 std::string text_or_nan(const Cell& v) { return v.missing() ? std::string("nan") : v.to_text(); }
@@ -145,36 +94,8 @@ std::optional<Table> combination_duplicates(const Table& df, const std::vector<s
 
 }  // namespace
 
-std::vector<std::size_t> duplicate_rows(const Column& col) {
-    const table_ops::Grouping g = table_ops::group_column(col);
-    const std::vector<std::size_t> counts = g.counts();
-    std::vector<std::size_t> groups;
-    for (std::size_t i = 0; i < g.size(); ++i)
-        if (counts[i] > 1) groups.push_back(i);
-    // By value, the empty one (missing cells) last.
-    std::sort(groups.begin(), groups.end(), [&](std::size_t a, std::size_t b) {
-        const std::string& ka = g.keys[a];
-        const std::string& kb = g.keys[b];
-        if (ka.empty() != kb.empty()) return kb.empty();
-        return ka < kb;
-    });
-    // Rows bucketed by the rank of their group, source order kept inside.
-    std::vector<std::int64_t> rank(g.size(), -1);
-    std::vector<std::size_t> start(groups.size() + 1, 0);
-    for (std::size_t p = 0; p < groups.size(); ++p) {
-        rank[groups[p]] = static_cast<std::int64_t>(p);
-        start[p + 1] = start[p] + counts[groups[p]];
-    }
-    std::vector<std::size_t> rows(start.back());
-    for (std::size_t r = 0; r < col.size(); ++r) {
-        const std::int64_t k = rank[g.ids[r]];
-        if (k >= 0) rows[start[static_cast<std::size_t>(k)]++] = r;
-    }
-    return rows;
-}
-
 xlsx::Workbook duplicates_workbook(const std::shared_ptr<const Table>& df) {
-    return rows_per_column(df, "№ строки дубликата ", duplicate_rows);
+    return rows_per_column(df, "№ строки дубликата ", table_ops::repeated_rows);
 }
 
 xlsx::Workbook mixing_workbook(const std::shared_ptr<const Table>& df) {
@@ -183,7 +104,8 @@ xlsx::Workbook mixing_workbook(const std::shared_ptr<const Table>& df) {
 
 xlsx::Workbook counts_workbook(const std::shared_ptr<const Table>& df) {
     xlsx::Workbook wb(false);
-    for (std::size_t c = 0; c < df->cols(); ++c) write_counts_sheet(wb, wb.add_sheet(std::to_string(c + 1)), df, c);
+    for (std::size_t c = 0; c < df->cols(); ++c)
+        sf::write_counts_sheet(wb, wb.add_sheet(std::to_string(c + 1)), df, df->col(c), true);
     return wb;
 }
 

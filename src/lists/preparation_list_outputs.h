@@ -20,11 +20,6 @@
 
 namespace veltara::preparation_list {
 
-// Rows of a column whose value occurs in more than one row (empty cells count
-// as equal), ordered by the value (character codes, empty ones last), equal
-// values in source order.
-std::vector<std::size_t> duplicate_rows(const Column& col);
-
 // A sheet per column with repeated values, named from the column (20
 // characters, odd characters replaced, made unique by "_" and the column's
 // position), led by "№ строки дубликата "; plain values. One empty sheet

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <type_traits>
 
+#include "core/table_ops.h"
 #include "core/text.h"
 #include "support/support_functions_field_rules.h"
 
@@ -562,7 +563,11 @@ void write_table_view(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& v
 
 xlsx::Workbook write_df_highlighting_error_to_excel(DfMap dct_df) {
     if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
-    const ViewMap views = share_tables(std::move(dct_df));
+    return write_df_highlighting_error_to_excel(share_tables(std::move(dct_df)));
+}
+
+xlsx::Workbook write_df_highlighting_error_to_excel(const ViewMap& views) {
+    if (views.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
     xlsx::Workbook wb(false);
     text::UniqueNames taken;
     ViewLook look;
@@ -582,6 +587,60 @@ xlsx::Workbook write_df_to_excel_error_prep_list(DfMap dct_df) {
     look.max_width = 60;
     for (const auto& [name, view] : views) write_table_view(wb, wb.add_sheet(name), view, look);
     return wb;
+}
+
+namespace {
+
+// Values of a column with their counts, read when the workbook is saved;
+// the values stay where they are, kept alive by their owner.
+class CountRows : public xlsx::RowSource {
+public:
+    struct Row {
+        const Cell* value;
+        double count;
+    };
+    CountRows(std::shared_ptr<const void> owner, std::vector<Row> rows)
+        : owner_(std::move(owner)), rows_(std::move(rows)) {}
+    std::size_t rows() const override { return rows_.size(); }
+    std::size_t cols() const override { return 2; }
+    const Cell& at(std::size_t row, std::size_t col) const override {
+        if (col == 0) return *rows_[row].value;
+        count_ = Cell(rows_[row].count);
+        return count_;
+    }
+
+private:
+    std::shared_ptr<const void> owner_;
+    std::vector<Row> rows_;
+    mutable Cell count_;  // rewritten for every row
+};
+
+}  // namespace
+
+void write_counts_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::shared_ptr<const void> owner, const Column& col,
+                        bool orange_total) {
+    const table_ops::Grouping g = table_ops::group_column(col);
+    const std::vector<std::size_t> counts = g.counts();
+    std::vector<std::size_t> groups;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+        if (g.keys[i].empty()) continue;  // empty cells are not counted
+        groups.push_back(i);
+        total += counts[i];
+    }
+    std::stable_sort(groups.begin(), groups.end(), [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
+
+    sheet.set(0, 1, Cell("Количество"));
+    sheet.set_column_width(0, 50);
+    const xlsx::StyleId total_style = orange_total ? orange_style(wb) : xlsx::StyleId{-1};
+
+    std::vector<CountRows::Row> rows;
+    rows.reserve(groups.size());
+    for (std::size_t i : groups) rows.push_back({&col[g.first_row[i]], static_cast<double>(counts[i])});
+    const std::size_t total_row = 1 + rows.size();
+    sheet.set_rows(std::make_shared<CountRows>(std::move(owner), std::move(rows)), 1);
+    sheet.set(total_row, 0, Cell(table_ops::kTotal), total_style);
+    sheet.set(total_row, 1, Cell(static_cast<double>(total)), total_style);
 }
 
 }  // namespace veltara::support_functions

@@ -208,11 +208,22 @@ void write_table_view(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& v
 // all its columns. No starting sheet. Fails with ExceedingQuantity for more
 // than 252 tables. The ЕГИССО tools and the list tools write with it.
 xlsx::Workbook write_df_highlighting_error_to_excel(DfMap dct_df);
+// The same for tables that stay shared with the caller.
+xlsx::Workbook write_df_highlighting_error_to_excel(const ViewMap& views);
 
 // As write_df_to_excel (sheet names exactly as the keys), except that a table
 // without rows still gets its header row, widths are capped at 60 and no row
 // is coloured; no starting sheet. Fails with ExceedingQuantity for more than
 // 252 tables. The ЕГИССО tools and the list tools write with it.
 xlsx::Workbook write_df_to_excel_error_prep_list(DfMap dct_df);
+
+// The value counts of a column as a sheet: A1 empty, "Количество" in B1,
+// then every distinct non-empty value (its first cell) with its number of
+// rows, most frequent first (equal counts in order of first occurrence), and
+// "Итого" with the sum last, orange when `orange_total`; column A 50 wide.
+// The values are read from `col` when the workbook is saved: `owner` keeps
+// them alive until then.
+void write_counts_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, std::shared_ptr<const void> owner, const Column& col,
+                        bool orange_total);
 
 }  // namespace veltara::support_functions

@@ -210,12 +210,6 @@ TEST(PrepareList, NoDuplicatesOverTheChosenColumns) {
     EXPECT_EQ(sheets_of(output(run.out, "Дубликаты в каждой колонке ")), std::vector<std::string>{"Класс"});
 }
 
-TEST(DuplicateRows, SortedByValueEmptyLast) {
-    const Column col{Cell("б"), Cell(), Cell("а"), Cell("б"), Cell("в"), Cell(), Cell("а"), Cell("б")};
-    EXPECT_EQ(duplicate_rows(col), (std::vector<std::size_t>{2, 6, 0, 3, 7, 1, 5}));
-    EXPECT_TRUE(duplicate_rows(Column{Cell("а"), Cell("б"), Cell()}).empty());
-}
-
 TEST(ManyDuplicates, GroupsByIdentifierWithBlankRows) {
     Table t({"ФИО", "Класс", "Пол"});
     t.add_row({Cell("Иванов"), Cell("5А"), Cell("м")});

@@ -75,6 +75,18 @@ TEST(TableOps, GroupingUsesTextOfCells) {
     EXPECT_EQ(distinct(col, Order::Numeric), (V{"12", "12.5", "", "Ошибочное значение!!!"}));
 }
 
+// The duplicate lists: ordered by text with the empty text last, equal texts
+// in row order (not in the order the rows are met); a number and the same
+// text are one value, as are a missing cell and the empty text.
+TEST(TableOps, RepeatedRowsByTextEmptyLast) {
+    const Column col{Cell("б"), Cell(), Cell("а"), Cell("б"), Cell("в"), Cell(), Cell("а"), Cell("б")};
+    EXPECT_EQ(repeated_rows(col), (std::vector<std::size_t>{2, 6, 0, 3, 7, 1, 5}));
+    EXPECT_TRUE(repeated_rows(Column{Cell("а"), Cell("б"), Cell()}).empty());
+    EXPECT_TRUE(repeated_rows(Column{}).empty());
+    const Column mixed{Cell(""), Cell(12), Cell("Я"), Cell("12"), Cell(), Cell("Я"), Cell("Ё")};
+    EXPECT_EQ(repeated_rows(mixed), (std::vector<std::size_t>{1, 3, 2, 5, 0, 4}));
+}
+
 TEST(TableOps, GroupCountBySeveralKeysInSliceOrder) {
     Table t = make_table({"Класс_буква", "Статус_Пол", "Количество_участников"},
                          {{Cell("10 А"), Cell("М"), Cell(3)},

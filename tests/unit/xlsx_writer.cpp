@@ -585,7 +585,7 @@ TEST(XlsxZipReader, SmallEntriesCheckedAsWholes) {
     for (int i = 0; i < 200; ++i) text += "<c>Ученик " + std::to_string(i) + "</c>";
     const auto file = dir / "small.zip";
     {
-        xlsx::detail::ZipWriter zip(file, file, 1 << 20);
+        xlsx::detail::ZipWriter zip(file, file);
         zip.add("a.xml", std::string_view(text));
         zip.finish();
     }
@@ -620,16 +620,32 @@ TEST(XlsxZipReader, SmallEntriesCheckedAsWholes) {
     }
 }
 
-// A part beyond the size held whole is compressed as it is produced; both
-// kinds of parts read back with their check sums.
+// A part beyond one piece is compressed as it is produced; every kind of
+// part reads back with its check sum, also one that does not shrink (its
+// compressed bytes fill more than one piece).
 TEST(XlsxZipWriter, WholeAndStreamedParts) {
     TempDir dir;
     const auto file = dir / "parts.zip";
     std::string big;
     for (int i = 0; big.size() < 300000; ++i) big += "<row r=\"" + std::to_string(i) + "\">Ученик</row>";
+    std::string noise(250000, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : noise) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x);
+    }
     {
         xlsx::detail::ZipWriter zip(file, file, 100000);
         zip.add("small.xml", std::string_view("<a/>"));
+        zip.add("noise.bin", std::string_view(noise));
+        std::size_t sent = 0;
+        zip.add("noise_streamed.bin", [&](xlsx::detail::ByteBuffer& out) {
+            if (sent >= noise.size()) return false;
+            const std::size_t n = std::min<std::size_t>(70000, noise.size() - sent);
+            out.append(std::string_view(noise).substr(sent, n));
+            sent += n;
+            return true;
+        });
         std::size_t at = 0;
         zip.add("big.xml", [&](xlsx::detail::ByteBuffer& out) {
             if (at >= big.size()) return false;
@@ -645,6 +661,8 @@ TEST(XlsxZipWriter, WholeAndStreamedParts) {
     EXPECT_EQ(archive.read_all(*archive.find("small.xml")), "<a/>");
     EXPECT_EQ(archive.read_all(*archive.find("big.xml")), big);
     EXPECT_EQ(archive.read_all(*archive.find("empty.xml")), "");
+    EXPECT_EQ(archive.read_all(*archive.find("noise.bin")), noise);
+    EXPECT_EQ(archive.read_all(*archive.find("noise_streamed.bin")), noise);
     if (test::have_openpyxl()) {
         const std::string cmd = test::openpyxl_python() + " -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
                                                           "sys.exit(0 if z.testzip() is None else 1)\" '" +

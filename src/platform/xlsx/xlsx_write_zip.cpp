@@ -1,9 +1,10 @@
 #include "platform/xlsx/xlsx_write_zip.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/cell.h"
 #include "platform/xlsx/xlsx_write_package.h"
@@ -12,8 +13,8 @@ namespace veltara::xlsx::detail {
 
 namespace {
 
-// Pieces of a part compressed as it is produced.
-constexpr std::size_t kPiece = 1u << 20;
+// Input handed to the compressor at once (its counts are 32 bits).
+constexpr std::size_t kFeed = 1u << 30;
 constexpr std::uint64_t kMaxSize = 0xFFFFFFFFull;
 
 void put16(std::string& s, std::uint16_t v) {
@@ -33,22 +34,56 @@ thread_local std::unique_ptr<ZipScratch> t_kept;
 
 void keep_save_buffers_on_this_thread() { t_keep_buffers = true; }
 
+// ISA-L's deflate at level 1: raw deflate, as a zip entry holds it.
+struct ZipWriter::Deflater {
+    isal_zstream stream{};
+    std::unique_ptr<std::uint8_t[]> level_buffer{new std::uint8_t[ISAL_DEF_LVL1_DEFAULT]};
+
+    void start() {
+        isal_deflate_init(&stream);
+        stream.level = 1;
+        stream.level_buf = level_buffer.get();
+        stream.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+        stream.gzip_flag = IGZIP_DEFLATE;
+        stream.flush = NO_FLUSH;
+    }
+    // Compresses the next input of the entry (the last one when `last`):
+    // room() gives the room for output (a pointer and its size) before each
+    // step, put(n) takes the n bytes the step wrote there. False when the
+    // compressor fails.
+    template <class Room, class Put>
+    bool feed(std::string_view in, bool last, Room&& room, Put&& put) {
+        do {
+            const std::size_t n = std::min(in.size(), kFeed);
+            stream.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(in.data()));
+            stream.avail_in = static_cast<std::uint32_t>(n);
+            stream.end_of_stream = last && n == in.size() ? 1 : 0;
+            in.remove_prefix(n);
+            do {
+                const auto [out, out_size] = room();
+                stream.next_out = reinterpret_cast<std::uint8_t*>(out);
+                stream.avail_out = static_cast<std::uint32_t>(out_size);
+                if (isal_deflate(&stream) != COMP_OK) return false;
+                put(out_size - stream.avail_out);
+            } while (stream.avail_in > 0 || stream.avail_out == 0 ||
+                     (stream.end_of_stream && stream.internal_state.state != ZSTATE_END));
+        } while (!in.empty());
+        return true;
+    }
+};
+
 void ByteBuffer::grow(std::size_t n) {
-    // Doubling, but not far beyond what a part held whole can need.
-    constexpr std::size_t kEnough = kWholePart + (4u << 20);
-    const std::size_t doubled = std::max<std::size_t>(capacity_ * 2, 64 * 1024);
-    const std::size_t wanted = std::max(size_ + n, capacity_ < kEnough ? std::min(doubled, kEnough) : doubled);
+    const std::size_t wanted = std::max(size_ + n, std::max<std::size_t>(capacity_ * 2, 64 * 1024));
     std::unique_ptr<char[]> bigger(new char[wanted]);
     if (size_) std::memcpy(bigger.get(), data_.get(), size_);
     data_ = std::move(bigger);
     capacity_ = wanted;
 }
 
-ZipWriter::ZipWriter(const std::filesystem::path& temp, const std::filesystem::path& file, std::size_t whole_part)
-    : file_(file), whole_part_(whole_part), out_(temp, std::ios::binary | std::ios::trunc) {
+ZipWriter::ZipWriter(const std::filesystem::path& temp, const std::filesystem::path& file, std::size_t piece)
+    : file_(file), piece_(std::max<std::size_t>(piece, 1)), out_(temp, std::ios::binary | std::ios::trunc) {
     if (!out_) throw SaveError(save_failure(file, "нет прав на запись в папку, или файл открыт в другой программе"));
-    compressor_ = libdeflate_alloc_compressor(1);
-    if (!compressor_) throw SaveError(save_failure(file, "недостаточно памяти"));
+    deflater_ = std::make_unique<Deflater>();
     if (t_keep_buffers) {
         if (!t_kept) t_kept = std::make_unique<ZipScratch>();
         scratch_ = t_kept.get();
@@ -62,7 +97,7 @@ ZipWriter::ZipWriter(const std::filesystem::path& temp, const std::filesystem::p
     dos_time_ = static_cast<std::uint16_t>((now.hour << 11) | (now.minute << 5) | (now.second / 2));
 }
 
-ZipWriter::~ZipWriter() { libdeflate_free_compressor(compressor_); }
+ZipWriter::~ZipWriter() = default;
 
 void ZipWriter::disk_failure() const {
     throw SaveError(save_failure(file_, "ошибка записи на диск (возможно, диск переполнен)"));
@@ -108,7 +143,7 @@ void ZipWriter::add(const std::string& name, const Producer& produce) {
     ByteBuffer& part = scratch_->part;
     part.clear();
     bool done = false;
-    while (!done && part.size() < whole_part_) done = !produce(part);
+    while (!done && part.size() < piece_) done = !produce(part);
     if (done) add_whole(name, part.view());
     else add_streamed(name, produce);
 }
@@ -119,50 +154,45 @@ void ZipWriter::add_whole(const std::string& name, std::string_view bytes) {
     if (bytes.size() > kMaxSize) too_large();
     Entry e{name, static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size())), 0, bytes.size(),
             position()};
-    const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, bytes.size());
-    char* packed = scratch_->packed.reserve(bound);
-    e.packed = libdeflate_deflate_compress(compressor_, bytes.data(), bytes.size(), packed, bound);
-    if (e.packed == 0) throw SaveError(save_failure(file_, "не удалось сжать данные"));
+    ByteBuffer& packed = scratch_->packed;
+    packed.clear();
+    char* out = nullptr;
+    deflater_->start();
+    const bool ok = deflater_->feed(
+        bytes, true, [&] { return std::pair(out = packed.reserve(piece_), piece_); },
+        [&](std::size_t n) { packed.commit(out + n); });
+    if (!ok) throw SaveError(save_failure(file_, "не удалось сжать данные"));
+    e.packed = packed.size();
     write(local_header(e));
-    write(std::string_view(packed, e.packed));
+    write(packed.view());
     if (position() > kMaxSize) too_large();
     entries_.push_back(std::move(e));
 }
 
-// Deflated by zlib as it is produced (what the buffer holds first); the
-// header's sizes and check sum are filled in after the data.
+// Deflated as it is produced (what the buffer holds first); the header's
+// sizes and check sum are filled in after the data.
 void ZipWriter::add_streamed(const std::string& name, const Producer& produce) {
     Entry e{name, 0, 0, 0, position()};
     write(local_header(e));
-    z_stream z{};
-    if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw SaveError(save_failure(file_, "недостаточно памяти"));
-    struct End {
-        z_stream& z;
-        ~End() { deflateEnd(&z); }
-    } end{z};
     ByteBuffer& part = scratch_->part;
-    char* packed = scratch_->packed.reserve(kPiece);
+    scratch_->packed.clear();
+    char* packed = scratch_->packed.reserve(piece_);
+    deflater_->start();
     bool done = false;
     while (true) {
         const std::string_view in = part.view();
         e.crc = static_cast<std::uint32_t>(libdeflate_crc32(e.crc, in.data(), in.size()));
         e.size += in.size();
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-        z.avail_in = static_cast<uInt>(in.size());
-        const int flush = done ? Z_FINISH : Z_NO_FLUSH;
-        int rc = Z_OK;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(packed);
-            z.avail_out = static_cast<uInt>(kPiece);
-            rc = deflate(&z, flush);
-            const std::size_t n = kPiece - z.avail_out;
-            write(std::string_view(packed, n));
-            e.packed += n;
-        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END && rc != Z_STREAM_ERROR));
+        const bool ok = deflater_->feed(
+            in, done, [&] { return std::pair(packed, piece_); },
+            [&](std::size_t n) {
+                write(std::string_view(packed, n));
+                e.packed += n;
+            });
+        if (!ok) throw SaveError(save_failure(file_, "не удалось сжать данные"));
         if (done) break;
         part.clear();
-        while (!done && part.size() < kPiece) done = !produce(part);
+        while (!done && part.size() < piece_) done = !produce(part);
     }
     if (e.size > kMaxSize || position() > kMaxSize) too_large();
     const auto after = out_.tellp();

@@ -1,10 +1,10 @@
 // Inside the writer: the zip container of a workbook written by the plain
-// path. A part is produced whole and compressed in one go by libdeflate at
-// its fastest level (about as small as zlib's level 3 in less than half of
-// zlib's fastest time); a part that grows beyond 64 MB is compressed by zlib
-// as it is produced instead, so that no part is held whole beyond that size.
-// Each part and the archive stay below 4 GB (no zip64). Failures throw SaveError
-// naming the workbook's file.
+// path. Parts are compressed by ISA-L's deflate at level 1 as they are
+// produced, in pieces of 1 MiB, so no part is ever held whole: about as
+// small as zlib's level 1, and several times faster than any zlib level (a
+// part of 120 MB of sheet XML takes about 0.1 s). A part that fits in one
+// piece goes out in one write. Each part and the archive stay below 4 GB (no
+// zip64). Failures throw SaveError naming the workbook's file.
 #pragma once
 
 #include <cstddef>
@@ -18,12 +18,10 @@
 #include <string_view>
 #include <vector>
 
-struct libdeflate_compressor;
-
 namespace veltara::xlsx::detail {
 
-// A part up to this size is held whole and compressed in one go.
-inline constexpr std::size_t kWholePart = 64u << 20;
+// How much of a part is compressed at a time.
+inline constexpr std::size_t kPiece = 1u << 20;
 
 // Bytes written at a cursor: reserve room for a piece, write it through the
 // pointer, commit the end. No zero-filling and no call per small piece.
@@ -65,8 +63,9 @@ public:
     // Appends the next piece of a part; false once the part is done.
     using Producer = std::function<bool(ByteBuffer&)>;
 
-    ZipWriter(const std::filesystem::path& temp, const std::filesystem::path& file,
-              std::size_t whole_part = kWholePart);
+    // `piece`: how much of a part is produced, and compressed output written,
+    // at a time.
+    ZipWriter(const std::filesystem::path& temp, const std::filesystem::path& file, std::size_t piece = kPiece);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -84,9 +83,10 @@ private:
     };
 
     const std::filesystem::path& file_;
-    std::size_t whole_part_;
+    std::size_t piece_;
     std::ofstream out_;
-    libdeflate_compressor* compressor_ = nullptr;
+    struct Deflater;
+    std::unique_ptr<Deflater> deflater_;
     std::vector<Entry> entries_;
     std::uint16_t dos_time_ = 0, dos_date_ = 0;
     std::unique_ptr<ZipScratch> own_;
