@@ -15,12 +15,21 @@
 namespace veltara::text {
 
 std::size_t utf8_length(std::string_view s) {
-    // Characters are the bytes that are not continuation bytes (10xxxxxx); the
-    // compiler turns this loop into vector instructions.
-    std::size_t n = 0;
-    for (unsigned char ch : s)
-        if ((ch & 0xC0) != 0x80) ++n;
-    return n;
+    // Characters are the bytes that are not continuation bytes (10xxxxxx).
+    // Most texts are short names, so the bytes are taken eight at a time in a
+    // plain word: a continuation byte has bit 7 set and bit 6 clear; the
+    // marks, moved to bit 0 of each byte, are summed by one multiplication.
+    const char* p = s.data();
+    const std::size_t size = s.size();
+    std::size_t continuation = 0, i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const std::uint64_t marks = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+        continuation += static_cast<std::size_t>((marks * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < size; ++i) continuation += (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80;
+    return size - continuation;
 }
 
 std::size_t utf8_prefix_bytes(std::string_view s, std::size_t chars) {
