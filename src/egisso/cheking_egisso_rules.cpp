@@ -172,25 +172,25 @@ const std::string* LmszRegistry::category_name(const std::string& measure, const
 // ---------------------------------------------------------------------------
 // Cleaning and filling.
 
-Cell strip_if_string(const Cell& value) {
-    const std::string* t = value.text_if();
-    if (!t) return value;
-    std::string s(names::trim_space(*t));
-    std::replace(s.begin(), s.end(), ';', ' ');
-    return Cell(std::move(s));
-}
-
-Cell fill_value(const Cell& value, Filling filling) {
-    const bool blank = value.is_text() && names::trim_space(value.text()).empty();
+void strip_and_fill(Cell& cell, Filling filling) {
+    // Most cells need neither step: they are left as they are, not copied.
+    if (cell.is_text()) {
+        std::string& t = cell.text();
+        const std::string_view kept = names::trim_space(t);
+        if (kept.size() != t.size()) t = std::string(kept);
+        std::replace(t.begin(), t.end(), ';', ' ');
+    }
+    const bool blank = cell.is_text() && names::trim_space(cell.text()).empty();
     switch (filling) {
         case Filling::Required:
-            if (value.missing()) return Cell(kNotFilled);
-            if (blank) return Cell(kOnlySpaces);
-            return value;
-        case Filling::Optional: return blank ? Cell() : value;
-        case Filling::Free: return value;
+            if (cell.missing()) cell = Cell(kNotFilled);
+            else if (blank) cell = Cell(kOnlySpaces);
+            return;
+        case Filling::Optional:
+            if (blank) cell = Cell();
+            return;
+        case Filling::Free: return;
     }
-    return value;
 }
 
 std::string drop_space_symbols(std::string_view text) {
@@ -295,6 +295,23 @@ std::string processing_name(const std::string& value, bool errors_pass) {
             kept.append(value, i, n);
             i += n;
             continue;
+        }
+        // Latin and Russian letters and digits without asking ICU.
+        const auto b0 = static_cast<unsigned char>(value[i]);
+        if (b0 < 0x80) {
+            if ((b0 >= '0' && b0 <= '9') || (b0 >= 'A' && b0 <= 'Z') || (b0 >= 'a' && b0 <= 'z') || b0 == '_' || b0 == '-')
+                kept += static_cast<char>(b0);
+            ++i;
+            continue;
+        }
+        if (i + 1 < value.size()) {
+            const auto b1 = static_cast<unsigned char>(value[i + 1]);
+            if ((b0 == 0xD0 && (b1 == 0x81 || (b1 >= 0x90 && b1 <= 0xBF))) ||
+                (b0 == 0xD1 && (b1 == 0x91 || (b1 >= 0x80 && b1 <= 0x8F)))) {
+                kept.append(value, i, 2);
+                i += 2;
+                continue;
+            }
         }
         std::size_t next = i;
         UChar32 c;
@@ -548,7 +565,7 @@ const std::vector<std::pair<Col, Rule>>& column_rules() {
 void processing_egisso_table(Table& table, const LmszRegistry& registry, const DateTime& today) {
     const auto& columns = upload_columns();
     for (std::size_t c = 0; c < kColumnCount; ++c)
-        for (auto& cell : table.col(c)) cell = fill_value(strip_if_string(cell), columns[c].filling);
+        for (auto& cell : table.col(c)) strip_and_fill(cell, columns[c].filling);
 
     const Context ctx{registry, today};
     for (const auto& [col, rule] : column_rules()) {

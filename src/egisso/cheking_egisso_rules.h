@@ -52,11 +52,10 @@ struct LmszRegistry {
     const std::string* category_name(const std::string& measure, const std::string& category) const;
 };
 
-// Step 1, every text cell: white space removed at both ends, then every ";"
-// replaced by a space.
-Cell strip_if_string(const Cell& value);
-// Step 2 by the column's filling class.
-Cell fill_value(const Cell& value, Filling filling);
+// Steps 1 and 2, in place: every text cell's white space removed at both
+// ends, then every ";" replaced by a space; then the cell filled by the
+// column's filling class.
+void strip_and_fill(Cell& cell, Filling filling);
 
 // Text helpers of the rules.
 std::string drop_space_symbols(std::string_view text);   // every white-space character removed

@@ -4,6 +4,7 @@
 // Pure functions of their text; they never throw.
 #pragma once
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +15,24 @@ namespace veltara::support_functions {
 
 // The word every error text of the cleaning tools holds.
 inline constexpr std::string_view kErrorWord = "Ошибка";
-inline bool is_error_text(std::string_view text) { return text.find(kErrorWord) != std::string_view::npos; }
+// Whether the text holds that word. Every cell of the checked tables is
+// looked at, most of them Cyrillic, where the word's first byte (0xD0) is
+// every other byte; so the search runs on its second byte, that of the
+// capital "О", which is rare.
+inline bool is_error_text(std::string_view text) {
+    constexpr std::size_t n = kErrorWord.size();
+    if (text.size() < n) return false;
+    const char* const begin = text.data();
+    const char* const last = begin + (text.size() - n);  // where the word can start at the latest
+    for (const char* p = begin + 1; p <= last + 1;) {
+        const void* hit = std::memchr(p, kErrorWord[1], static_cast<std::size_t>(last + 1 - p) + 1);
+        if (!hit) return false;
+        const char* start = static_cast<const char*>(hit) - 1;
+        if (std::memcmp(start, kErrorWord.data(), n) == 0) return true;
+        p = start + 2;
+    }
+    return false;
+}
 
 // White space as the cleaning tools see it: the ASCII blank, tab, line breaks,
 // vertical tab, form feed and the separators 0x1C-0x1F, and the Unicode

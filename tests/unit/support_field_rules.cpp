@@ -16,6 +16,33 @@ const std::string kFuture = ", превышает текущую дату. Пр�
 
 std::string bad(const std::string& v) { return "Ошибка: " + v + ", проверьте  правильность даты"; }
 
+// The error word anywhere in a text, also right at its start or end, after
+// capital О's that begin no such word; a part of it, its lower-case form or
+// a Latin letter inside it is no error text.
+TEST(ErrorText, FoundWhereverItStands) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", false},
+        {"Ошибка", true},
+        {"Ошибка: не заполнено", true},
+        {"Значение. Ошибка", true},
+        {"ООООшибка", true},
+        {"Олег Ольгин Ошибк", false},
+        {"ошибка", false},
+        {"Ошибкa", false},  // Latin a
+        {"\x9E\x9EОшибка", true},
+        {"Ошиб", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(is_error_text(text), expected);
+        // Every place in a longer text.
+        for (std::size_t at = 0; at <= 9; ++at) {
+            const std::string around = std::string(at, 'x') + text + std::string(9 - at, '\xD0');
+            EXPECT_EQ(is_error_text(around), expected);
+        }
+    }
+}
+
 TEST(DateRule, ReadsTheFormsAndNamesEveryFault) {
     struct Case {
         std::string in;
