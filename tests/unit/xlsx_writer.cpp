@@ -638,22 +638,18 @@ TEST(XlsxZipWriter, WholeAndStreamedParts) {
         xlsx::detail::ZipWriter zip(file, file, 100000);
         zip.add("small.xml", std::string_view("<a/>"));
         zip.add("noise.bin", std::string_view(noise));
-        std::size_t sent = 0;
-        zip.add("noise_streamed.bin", [&](xlsx::detail::ByteBuffer& out) {
-            if (sent >= noise.size()) return false;
-            const std::size_t n = std::min<std::size_t>(70000, noise.size() - sent);
-            out.append(std::string_view(noise).substr(sent, n));
-            sent += n;
-            return true;
-        });
-        std::size_t at = 0;
-        zip.add("big.xml", [&](xlsx::detail::ByteBuffer& out) {
-            if (at >= big.size()) return false;
-            const std::size_t n = std::min<std::size_t>(30000, big.size() - at);
-            out.append(std::string_view(big).substr(at, n));
-            at += n;
-            return true;
-        });
+        // A part handed over `step` bytes at a time.
+        const auto in_steps = [](const std::string& whole, std::size_t step) {
+            return [&whole, step, at = std::size_t{0}](xlsx::detail::ByteBuffer& out) mutable {
+                if (at >= whole.size()) return false;
+                const std::size_t n = std::min(step, whole.size() - at);
+                out.append(std::string_view(whole).substr(at, n));
+                at += n;
+                return true;
+            };
+        };
+        zip.add("noise_streamed.bin", in_steps(noise, 70000));
+        zip.add("big.xml", in_steps(big, 30000));
         zip.add("empty.xml", std::string_view());
         zip.finish();
     }
