@@ -68,12 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         s.set(1, 0, Cell(bytes));
         if (!plain) s.set_formula(1, 1, "A2", Cell(bytes));
         if (with_comment) s.set_comment(1, 0, xlsx::Comment{bytes.substr(0, 40), bytes});
-        // A sheet name from the bytes: taken, or refused with a SaveError.
-        wb.add_sheet(bytes.substr(0, 31));
+        // A sheet name from the bytes: taken, or refused with a SaveError. The
+        // name of the data sheet itself is left out: removing it again would
+        // remove the data sheet.
+        const std::string name = bytes.substr(0, 31);
+        const bool named = name != "Лист";
+        if (named) wb.add_sheet(name);
         try {
             wb.save(file);
         } catch (const xlsx::SaveError&) {
-            wb.remove_sheet(bytes.substr(0, 31));
+            if (!named) throw;
+            wb.remove_sheet(name);
             wb.save(file);
         }
         xlsx::Reader r(file);

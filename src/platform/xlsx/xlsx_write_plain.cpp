@@ -12,6 +12,7 @@
 // (the format's rule: such a cell takes the next column). Characters XML
 // cannot hold are written as _xHHHH_.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -59,14 +60,22 @@ char* put_number(char* p, double d) { return std::to_chars(p, p + 32, d).ptr; }
 
 }  // namespace
 
+// Every byte that needs a look: markup, control characters, "_", and the
+// lead byte of U+FFFE and U+FFFF; one look-up a byte.
+constexpr std::array<bool, 256> kLookedAt = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = true;
+    for (unsigned char c : {'&', '<', '>', '"', '_'}) t[c] = true;
+    t[0xEF] = true;
+    return t;
+}();
+
 char* put_escaped(char* p, std::string_view s, bool attribute) {
     static const char* kHex = "0123456789ABCDEF";
     std::size_t plain_from = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto ch = static_cast<unsigned char>(s[i]);
-        // Every byte that needs a look: markup, control characters, "_", and
-        // the lead byte of U+FFFE and U+FFFF.
-        if (ch >= 0x20 && ch != '&' && ch != '<' && ch != '>' && ch != '"' && ch != '_' && ch != 0xEF) continue;
+        if (!kLookedAt[ch]) continue;
         std::string_view entity;
         switch (ch) {
             case '&': entity = "&amp;"; break;
