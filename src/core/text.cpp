@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -66,8 +67,21 @@ bool is_valid_utf8(std::string_view s) {
         while (end - p >= 8) {
             std::uint64_t w;
             std::memcpy(&w, p, 8);
-            if (w & 0x8080808080808080ull) break;
-            p += 8;
+            if (!(w & 0x8080808080808080ull)) {
+                p += 8;
+                continue;
+            }
+            // Four two-byte characters (Cyrillic): leads 110xxxxx but not
+            // C0 or C1 (some of bits 1-4 set), each followed by a 10xxxxxx.
+            if constexpr (std::endian::native == std::endian::little) {
+                const std::uint64_t leads = w & 0x001E001E001E001Eull;
+                if ((w & 0xC0E0C0E0C0E0C0E0ull) == 0x80C080C080C080C0ull &&
+                    ((leads + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull) == 0x8000800080008000ull) {
+                    p += 8;
+                    continue;
+                }
+            }
+            break;
         }
         if (p == end) break;
         const unsigned char c = *p;

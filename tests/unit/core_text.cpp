@@ -94,4 +94,14 @@ TEST(Utf8Validity, AgreesWithIcuOnEveryKindOfSequence) {
         for (int k = 0; k < len; ++k) s += pieces[rng() % (rng() % 4 == 0 ? 10 : 5)];
         ASSERT_EQ(text::is_valid_utf8(s), icu_valid(s)) << s;
     }
+    // Mostly Russian letters, whose runs are checked four at a time, with an
+    // overlong form, a lone lead or tail byte, a blank or a Latin letter now
+    // and then, at every place of such a run.
+    const std::string russian[] = {"Ж", "ё", "Я", "п", "Ё", "\xC1\x81", "\xD0", "\x80", " ", "\xDF\xBF"};
+    for (int n = 0; n < 20000; ++n) {
+        std::string s;
+        const int len = static_cast<int>(rng() % 20);
+        for (int k = 0; k < len; ++k) s += russian[rng() % (rng() % 8 == 0 ? 10 : 5)];
+        ASSERT_EQ(text::is_valid_utf8(s), icu_valid(s)) << s;
+    }
 }
