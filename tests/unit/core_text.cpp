@@ -85,23 +85,23 @@ TEST(Utf8Validity, AgreesWithIcuOnEveryKindOfSequence) {
         EXPECT_EQ(icu_valid(text), valid);
         EXPECT_EQ(text::is_valid_utf8(text), valid);
     }
-    // Random texts, mostly ASCII and Cyrillic with a bad byte now and then.
+    // Random texts of fewer than `longest` pieces, mostly of the first five
+    // (good ones), one time in `bad_every` of any of the ten.
     std::mt19937 rng(7);
-    const std::string pieces[] = {"a", "Ж", "€", "😀", "abcdefgh", "\x80", "\xC3", "\xED\xA0", "\xF4\x90", "\xFF"};
-    for (int n = 0; n < 20000; ++n) {
-        std::string s;
-        const int len = static_cast<int>(rng() % 12);
-        for (int k = 0; k < len; ++k) s += pieces[rng() % (rng() % 4 == 0 ? 10 : 5)];
-        ASSERT_EQ(text::is_valid_utf8(s), icu_valid(s)) << s;
-    }
+    const auto agree_on_random = [&](const std::string (&pieces)[10], unsigned longest, unsigned bad_every) {
+        for (int n = 0; n < 20000; ++n) {
+            std::string s;
+            const unsigned len = rng() % longest;
+            for (unsigned k = 0; k < len; ++k) s += pieces[rng() % (rng() % bad_every == 0 ? 10 : 5)];
+            ASSERT_EQ(text::is_valid_utf8(s), icu_valid(s)) << s;
+        }
+    };
+    // Mostly ASCII and Cyrillic with a bad byte now and then.
+    const std::string mixed[10] = {"a", "Ж", "€", "😀", "abcdefgh", "\x80", "\xC3", "\xED\xA0", "\xF4\x90", "\xFF"};
+    agree_on_random(mixed, 12, 4);
     // Mostly Russian letters, whose runs are checked four at a time, with an
-    // overlong form, a lone lead or tail byte, a blank or a Latin letter now
-    // and then, at every place of such a run.
-    const std::string russian[] = {"Ж", "ё", "Я", "п", "Ё", "\xC1\x81", "\xD0", "\x80", " ", "\xDF\xBF"};
-    for (int n = 0; n < 20000; ++n) {
-        std::string s;
-        const int len = static_cast<int>(rng() % 20);
-        for (int k = 0; k < len; ++k) s += russian[rng() % (rng() % 8 == 0 ? 10 : 5)];
-        ASSERT_EQ(text::is_valid_utf8(s), icu_valid(s)) << s;
-    }
+    // overlong form, a lone lead or tail byte, a blank or another two-byte
+    // character now and then, at every place of such a run.
+    const std::string russian[10] = {"Ж", "ё", "Я", "п", "Ё", "\xC1\x81", "\xD0", "\x80", " ", "\xDF\xBF"};
+    agree_on_random(russian, 20, 8);
 }
