@@ -242,7 +242,6 @@ Cell joined(const Table& t, std::size_t r, std::initializer_list<const char*> co
 // columns, shared with the duplicates workbook; the others seen in the
 // summary without copying them.
 struct CountingTable {
-    std::shared_ptr<const Table> summary;
     std::shared_ptr<Table> persons;
     struct Counted {
         std::string name;
@@ -257,7 +256,6 @@ constexpr std::size_t kPersonColumns = 6;
 CountingTable counting_table(const std::shared_ptr<const Table>& summary) {
     const Table& s = *summary;
     CountingTable t;
-    t.summary = summary;
     t.persons = std::make_shared<Table>();
     Table& persons = *t.persons;
     auto derived = [&](const char* name, std::initializer_list<const char*> cols) {

@@ -1,5 +1,4 @@
 #include "support/support_functions_field_rules.h"
-#include "core/text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -7,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/text.h"
 #include "platform/dates/dates.h"
 #include "platform/names/names.h"
 

@@ -562,7 +562,6 @@ void write_table_view(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& v
 }
 
 xlsx::Workbook write_df_highlighting_error_to_excel(DfMap dct_df) {
-    if (dct_df.size() > kMaxSheets) throw Error(Failure::ExceedingQuantity);
     return write_df_highlighting_error_to_excel(share_tables(std::move(dct_df)));
 }
 

@@ -1,11 +1,11 @@
 #include "tables/counting.h"
-#include "core/text.h"
 
 #include <algorithm>
 #include <map>
 #include <utility>
 
 #include "core/folders.h"
+#include "core/text.h"
 #include "platform/xlsx/xlsx_cells.h"
 #include "platform/xlsx/xlsx_read_sheet.h"
 #include "platform/xlsx/xlsx_writer.h"

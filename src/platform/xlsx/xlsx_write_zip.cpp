@@ -35,7 +35,7 @@ thread_local std::unique_ptr<ZipScratch> t_kept;
 void keep_save_buffers_on_this_thread() { t_keep_buffers = true; }
 
 // ISA-L's deflate at level 1: raw deflate, as a zip entry holds it.
-struct ZipWriter::Deflater {
+struct Deflater {
     isal_zstream stream{};
     std::unique_ptr<std::uint8_t[]> level_buffer{new std::uint8_t[ISAL_DEF_LVL1_DEFAULT]};
 
@@ -72,6 +72,9 @@ struct ZipWriter::Deflater {
     }
 };
 
+ZipScratch::ZipScratch() : deflater(std::make_unique<Deflater>()) {}
+ZipScratch::~ZipScratch() = default;
+
 void ByteBuffer::grow(std::size_t n) {
     const std::size_t wanted = std::max(size_ + n, std::max<std::size_t>(capacity_ * 2, 64 * 1024));
     std::unique_ptr<char[]> bigger(new char[wanted]);
@@ -83,7 +86,6 @@ void ByteBuffer::grow(std::size_t n) {
 ZipWriter::ZipWriter(const std::filesystem::path& temp, const std::filesystem::path& file, std::size_t piece)
     : file_(file), piece_(std::max<std::size_t>(piece, 1)), out_(temp, std::ios::binary | std::ios::trunc) {
     if (!out_) throw SaveError(save_failure(file, "нет прав на запись в папку, или файл открыт в другой программе"));
-    deflater_ = std::make_unique<Deflater>();
     if (t_keep_buffers) {
         if (!t_kept) t_kept = std::make_unique<ZipScratch>();
         scratch_ = t_kept.get();
@@ -104,6 +106,8 @@ void ZipWriter::disk_failure() const {
 }
 
 void ZipWriter::too_large() const { throw SaveError(save_failure(file_, "файл получается больше 4 ГБ")); }
+
+void ZipWriter::compress_failure() const { throw SaveError(save_failure(file_, "не удалось сжать данные")); }
 
 std::uint64_t ZipWriter::position() {
     const auto p = out_.tellp();
@@ -157,11 +161,12 @@ void ZipWriter::add_whole(const std::string& name, std::string_view bytes) {
     ByteBuffer& packed = scratch_->packed;
     packed.clear();
     char* out = nullptr;
-    deflater_->start();
-    const bool ok = deflater_->feed(
+    Deflater& deflater = *scratch_->deflater;
+    deflater.start();
+    const bool ok = deflater.feed(
         bytes, true, [&] { return std::pair(out = packed.reserve(piece_), piece_); },
         [&](std::size_t n) { packed.commit(out + n); });
-    if (!ok) throw SaveError(save_failure(file_, "не удалось сжать данные"));
+    if (!ok) compress_failure();
     e.packed = packed.size();
     write(local_header(e));
     write(packed.view());
@@ -177,19 +182,20 @@ void ZipWriter::add_streamed(const std::string& name, const Producer& produce) {
     ByteBuffer& part = scratch_->part;
     scratch_->packed.clear();
     char* packed = scratch_->packed.reserve(piece_);
-    deflater_->start();
+    Deflater& deflater = *scratch_->deflater;
+    deflater.start();
     bool done = false;
     while (true) {
         const std::string_view in = part.view();
         e.crc = static_cast<std::uint32_t>(libdeflate_crc32(e.crc, in.data(), in.size()));
         e.size += in.size();
-        const bool ok = deflater_->feed(
+        const bool ok = deflater.feed(
             in, done, [&] { return std::pair(packed, piece_); },
             [&](std::size_t n) {
                 write(std::string_view(packed, n));
                 e.packed += n;
             });
-        if (!ok) throw SaveError(save_failure(file_, "не удалось сжать данные"));
+        if (!ok) compress_failure();
         if (done) break;
         part.clear();
         while (!done && part.size() < piece_) done = !produce(part);

@@ -48,14 +48,21 @@ private:
     void grow(std::size_t n);
 };
 
-// The buffers a save works in: a part's XML and its compressed bytes.
+// The compressor's state (in xlsx_write_zip.cpp).
+struct Deflater;
+
+// What a save works in: a part's XML, its compressed bytes and the
+// compressor.
 struct ZipScratch {
     ByteBuffer part, packed;
+    std::unique_ptr<Deflater> deflater;
+    ZipScratch();
+    ~ZipScratch();
 };
-// Makes the saves on this thread keep their buffers until the thread ends:
-// for a thread that saves many workbooks, whose buffers then grow to the
-// largest part once instead of being taken from the system for every
-// workbook. Other threads take fresh buffers for every save.
+// Makes the saves on this thread keep their buffers and compressor until the
+// thread ends: for a thread that saves many workbooks, whose buffers then
+// grow to the largest part once instead of being taken from the system for
+// every workbook. Other threads take fresh ones for every save.
 void keep_save_buffers_on_this_thread();
 
 class ZipWriter {
@@ -85,8 +92,6 @@ private:
     const std::filesystem::path& file_;
     std::size_t piece_;
     std::ofstream out_;
-    struct Deflater;
-    std::unique_ptr<Deflater> deflater_;
     std::vector<Entry> entries_;
     std::uint16_t dos_time_ = 0, dos_date_ = 0;
     std::unique_ptr<ZipScratch> own_;
@@ -94,6 +99,7 @@ private:
 
     [[noreturn]] void disk_failure() const;
     [[noreturn]] void too_large() const;
+    [[noreturn]] void compress_failure() const;
     std::uint64_t position();
     void write(std::string_view bytes);
     std::string local_header(const Entry& e) const;
