@@ -444,6 +444,9 @@ void StandartRun::reports_on_marked_register(const std::shared_ptr<const Table>&
 
 void run_report(const RunInput& in, RunPolicy& policy, MessageSink& sink) {
     PhaseTimer timer;
+    // The run shows its register and event lists in many workbooks and never
+    // changes a table once it is shared.
+    const sf::SharedTextLengths shared_lengths;
     // After each stage the user may have asked the run to stop; the workbooks
     // finished so far stay (the queue saves those it holds).
     auto stage_done = [&](const char* stage) {

@@ -25,6 +25,19 @@ constexpr std::size_t kSheetNameChars = 20;
 const Cell& empty_text_cell();
 bool holds_error(const Cell* c);
 
+// Asks the memory for a text's bytes ahead of their use; a short text lies
+// in its cell.
+inline void prefetch_text(const Cell& v) {
+#if defined(__GNUC__) || defined(__clang__)
+    if (const std::string* t = v.text_if(); t && t->size() > 15) __builtin_prefetch(t->data());
+#else
+    (void)v;
+#endif
+}
+
+// How many cells ahead a loop over texts asks for them.
+constexpr std::size_t kAhead = 8;
+
 // Whether a cell holds the view's blanked text.
 bool is_blanked(const Cell& v, const std::string* blank) {
     return blank && v.is_text() && text::same_bytes(v.text(), *blank);
@@ -49,19 +62,10 @@ public:
         return number_;
     }
     xlsx::StyleId row_cells(std::size_t row, const Cell** out) const override {
-        const std::size_t tr = view_.table_row(row);
-        const std::string* blank = view_.blanked() ? &*view_.blanked() : nullptr;
-        if (lead_) {
-            number_ = Cell(static_cast<double>(tr + 2));
-            out[0] = &number_;
-        }
-        bool error = false;
-        for (std::size_t c = 0; c < columns_.size(); ++c) {
-            const Cell& v = (*columns_[c])[tr];
-            out[lead_ + c] = is_blanked(v, blank) ? &empty_text_cell() : &v;
-            error = error || (error_style_ >= 0 && c > 0 && holds_error(&v));
-        }
-        return error ? error_style_ : xlsx::StyleId{-1};
+        if (row < block_first_ || row - block_first_ >= block_rows_) fill_block(row);
+        const std::size_t i = row - block_first_, width = cols();
+        std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(i * width), width, out);
+        return block_styles_[i];
     }
     // A view shows its table's cells, or the empty text (the row number is
     // a number, never a text).
@@ -72,11 +76,58 @@ public:
     std::size_t origin_col(std::size_t col) const override { return col >= lead_ ? view_.table_col(col - lead_) : 0; }
 
 private:
+    // Rows are gathered a block at a time, column by column: a row's cells
+    // lie in as many columns as it has, far apart in memory, while a block
+    // of one column lies together. The texts of the block are asked of the
+    // memory at once, before the writer needs them.
+    static constexpr std::size_t kBlock = 32;
+
+    void fill_block(std::size_t first) const {
+        const std::size_t n = std::min(kBlock, view_.rows() - first), width = cols();
+        const std::string* blank = view_.blanked() ? &*view_.blanked() : nullptr;
+        block_.resize(kBlock * width);
+        block_styles_.assign(kBlock, xlsx::StyleId{-1});
+        std::size_t table_rows[kBlock];
+        for (std::size_t i = 0; i < n; ++i) table_rows[i] = view_.table_row(first + i);
+        if (lead_) {
+            numbers_.resize(kBlock);
+            for (std::size_t i = 0; i < n; ++i) {
+                numbers_[i] = Cell(static_cast<double>(table_rows[i] + 2));
+                block_[i * width] = &numbers_[i];
+            }
+        }
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const Column& col = *columns_[c];
+            const Cell** to = block_.data() + lead_ + c;
+            for (std::size_t i = 0; i < n; ++i, to += width) {
+                const Cell& v = col[table_rows[i]];
+                if (const std::string* t = v.text_if()) {
+                    prefetch_text(v);
+                    if (error_style_ >= 0 && c > 0 && is_error_text(*t)) block_styles_[i] = error_style_;
+                }
+                *to = is_blanked(v, blank) ? &empty_text_cell() : &v;
+            }
+        }
+        block_first_ = first;
+        block_rows_ = n;
+#if defined(__GNUC__) || defined(__clang__)
+        // The next block's cells are asked for now, to be there when it is gathered.
+        const std::size_t next = first + n, m = std::min(kBlock, view_.rows() - next);
+        for (std::size_t i = 0; i < m; ++i) table_rows[i] = view_.table_row(next + i);
+        for (const Column* col : columns_)
+            for (std::size_t i = 0; i < m; ++i) __builtin_prefetch(&(*col)[table_rows[i]]);
+#endif
+    }
+
     TableView view_;
     std::size_t lead_;
     xlsx::StyleId error_style_;
     std::vector<const Column*> columns_;
     mutable Cell number_;
+    mutable std::vector<const Cell*> block_;
+    mutable std::vector<xlsx::StyleId> block_styles_;
+    mutable std::vector<Cell> numbers_;
+    mutable std::size_t block_first_ = 0, block_rows_ = 0;
 };
 
 const Cell& empty_text_cell() {
@@ -84,26 +135,78 @@ const Cell& empty_text_cell() {
     return kEmpty;
 }
 
-// Character lengths of the text cells of the tables that several sheets of
-// one workbook show, column by column, so that each cell is counted once.
+// The character lengths of a column's text cells (0 for other cells and for
+// the blanked text).
+std::vector<std::uint32_t> count_lengths(const Column& col, const std::optional<std::string>& blank) {
+    std::vector<std::uint32_t> lengths(col.size(), 0);
+    for (std::size_t r = 0; r < col.size(); ++r) {
+        if (r + kAhead < col.size()) prefetch_text(col[r + kAhead]);
+        if (const std::string* t = col[r].text_if())
+            if (!blank || *t != *blank) lengths[r] = static_cast<std::uint32_t>(text::utf8_length(*t));
+    }
+    return lengths;
+}
+
+}  // namespace
+
+// The lengths counted while a SharedTextLengths lives, by table, column and
+// blanked text. A table is known by its owner: the entry holds it weakly,
+// so that a table made later at the same place is never taken for it, and
+// the entries of tables gone are dropped.
+class SharedTextLengths::Store {
+public:
+    const std::vector<std::uint32_t>& column(const TableView& v, std::size_t table_col) {
+        Key key{v.shared(), table_col, v.blanked().value_or(std::string())};
+        if (auto it = columns_.find(key); it != columns_.end()) return it->second;
+        std::erase_if(columns_, [](const auto& e) { return e.first.table.expired(); });
+        const Column& col = v.table().col(table_col);
+        if (key.blank.empty()) return columns_.emplace(std::move(key), count_lengths(col, std::nullopt)).first->second;
+        // A view that blanks a text counts as the table does, but for the
+        // cells of that text: only texts of its size are looked at again.
+        std::vector<std::uint32_t> lengths = column(TableView(v.shared()), table_col);
+        for (std::size_t r = 0; r < col.size(); ++r)
+            if (const std::string* t = col[r].text_if(); t && t->size() == key.blank.size() && *t == key.blank)
+                lengths[r] = 0;
+        return columns_.emplace(std::move(key), std::move(lengths)).first->second;
+    }
+
+private:
+    struct Key {
+        std::weak_ptr<const Table> table;
+        std::size_t col;
+        std::string blank;
+    };
+    struct Before {
+        bool operator()(const Key& a, const Key& b) const {
+            if (a.table.owner_before(b.table)) return true;
+            if (b.table.owner_before(a.table)) return false;
+            return std::tie(a.col, a.blank) < std::tie(b.col, b.blank);
+        }
+    };
+    std::map<Key, std::vector<std::uint32_t>, Before> columns_;
+};
+
+namespace {
+
+thread_local SharedTextLengths::Store* t_shared_lengths = nullptr;
+
+// Character lengths of the text cells of the tables that the sheets of one
+// workbook show, column by column, so that each cell is counted once: for
+// every table while a SharedTextLengths lives on this thread, otherwise
+// for the tables that several sheets show.
 class TextLengths {
 public:
     explicit TextLengths(const ViewMap& views) {
         for (const auto& [name, v] : views) ++views_[&v.table()];
     }
-    // The lengths of a column of the view's table, or null when the table has
-    // only this one sheet.
+    // The lengths of a column of the view's table, or null when they are not
+    // kept (the table has only this one sheet).
     const std::vector<std::uint32_t>* column(const TableView& v, std::size_t table_col) {
+        if (t_shared_lengths) return &t_shared_lengths->column(v, table_col);
         auto n = views_.find(&v.table());
         if (n == views_.end() || n->second < 2) return nullptr;
         auto& lengths = columns_[Key{&v.table(), table_col, v.blanked().value_or(std::string())}];
-        if (lengths.empty()) {
-            const Column& col = v.table().col(table_col);
-            lengths.resize(col.size(), 0);
-            for (std::size_t r = 0; r < col.size(); ++r)
-                if (const std::string* t = col[r].text_if())
-                    if (!v.blanked() || *t != *v.blanked()) lengths[r] = static_cast<std::uint32_t>(text::utf8_length(*t));
-        }
+        if (lengths.empty()) lengths = count_lengths(v.table().col(table_col), v.blanked());
         return &lengths;
     }
 
@@ -150,6 +253,12 @@ std::string_view message(Failure kind) {
     }
     return {};
 }
+
+SharedTextLengths::SharedTextLengths() : store_(std::make_unique<Store>()), outer_(t_shared_lengths) {
+    t_shared_lengths = store_.get();
+}
+
+SharedTextLengths::~SharedTextLengths() { t_shared_lengths = outer_; }
 
 TableView::TableView(std::shared_ptr<const Table> table) : table_(std::move(table)) {}
 
@@ -364,11 +473,18 @@ void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView
         sheet.set(0, c, std::move(name));
     }
     for (std::size_t c = 0; c < width; ++c) {
-        if (const auto* known = lengths ? lengths->column(view, view.table_col(c)) : nullptr) {
+        const std::vector<std::uint32_t>* known = nullptr;
+        if (lengths) known = lengths->column(view, view.table_col(c));
+        else if (t_shared_lengths) known = &t_shared_lengths->column(view, view.table_col(c));
+        if (known) {
             for (std::size_t r = 0; r < view.rows(); ++r) widths.see_length(c, (*known)[view.table_row(r)]);
             continue;
         }
-        for (std::size_t r = 0; r < view.rows(); ++r) widths.see(c, view.at(r, c));
+        const Column& col = view.table().col(view.table_col(c));
+        for (std::size_t r = 0; r < view.rows(); ++r) {
+            if (r + kAhead < view.rows()) prefetch_text(col[view.table_row(r + kAhead)]);
+            widths.see(c, view.at(r, c));
+        }
     }
     widths.apply(sheet);
     if (view.rows() > 0) sheet.set_rows(std::make_shared<ViewRows>(view), 1);

@@ -66,6 +66,25 @@ private:
     std::optional<std::string> blank_;
 };
 
+// While one lives, the workbooks built on its thread share the character
+// counts that fit their columns to the tables their views show, instead of
+// counting every table again for each workbook: for a run that shows the
+// same large tables in many workbooks. The tables must not change while it
+// lives. Scopes nest; each ends on the thread that made it.
+class SharedTextLengths {
+public:
+    SharedTextLengths();
+    ~SharedTextLengths();
+    SharedTextLengths(const SharedTextLengths&) = delete;
+    SharedTextLengths& operator=(const SharedTextLengths&) = delete;
+
+    class Store;
+
+private:
+    std::unique_ptr<Store> store_;
+    Store* outer_;
+};
+
 // Ordered map from sheet name to view.
 using ViewMap = std::vector<std::pair<std::string, TableView>>;
 // The tables of a map as views, moved out of the map.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -364,26 +365,48 @@ TEST(WriteViews, SheetsAsOfCopiedTables) {
     EXPECT_EQ(rows_2_0.at(0, 2).text(), "");
     EXPECT_EQ(rows_2_0.table_row(1), 0u);
 
-    // The same sheets from copies.
+    // The same sheets from copies, with the character counts kept for one
+    // workbook and kept for a whole run (written twice: counted, then known).
     DfMap copies{{"Выбор", rows_2_0.copy()}, {"Все", TableView(shared).copy()}, {"Колонки", picked.copy()}};
     ViewMap views{{"Выбор", rows_2_0}, {"Все", TableView(shared)}, {"Колонки", picked}};
     auto from_copies = write_df_big_dct_to_excel(copies);
-    auto from_views = write_df_big_dct_to_excel(views);
-    ASSERT_EQ(from_views.sheet_names(), from_copies.sheet_names());
-    for (std::size_t s = 0; s < 3; ++s) {
-        const auto& a = from_copies.sheet_at(s);
-        const auto& b = from_views.sheet_at(s);
-        SCOPED_TRACE(a.name());
-        ASSERT_EQ(b.row_count(), a.row_count());
-        ASSERT_EQ(b.col_count(), a.col_count());
-        for (std::size_t r = 0; r < a.row_count(); ++r)
-            for (std::size_t c = 0; c < a.col_count(); ++c) {
-                EXPECT_EQ(text_at(b, r, c), text_at(a, r, c)) << r << ":" << c;
-                EXPECT_EQ(is_orange(from_views, b, r, c), is_orange(from_copies, a, r, c)) << r << ":" << c;
-            }
-        EXPECT_EQ(b.column_widths(), a.column_widths());
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        std::optional<SharedTextLengths> scope;
+        if (run > 0) scope.emplace();
+        if (run == 2) write_df_big_dct_to_excel(views);
+        auto from_views = write_df_big_dct_to_excel(views);
+        ASSERT_EQ(from_views.sheet_names(), from_copies.sheet_names());
+        for (std::size_t s = 0; s < 3; ++s) {
+            const auto& a = from_copies.sheet_at(s);
+            const auto& b = from_views.sheet_at(s);
+            SCOPED_TRACE(a.name());
+            ASSERT_EQ(b.row_count(), a.row_count());
+            ASSERT_EQ(b.col_count(), a.col_count());
+            for (std::size_t r = 0; r < a.row_count(); ++r)
+                for (std::size_t c = 0; c < a.col_count(); ++c) {
+                    EXPECT_EQ(text_at(b, r, c), text_at(a, r, c)) << r << ":" << c;
+                    EXPECT_EQ(is_orange(from_views, b, r, c), is_orange(from_copies, a, r, c)) << r << ":" << c;
+                }
+            EXPECT_EQ(b.column_widths(), a.column_widths());
+        }
+        EXPECT_TRUE(is_orange(from_views, from_views.sheet_at(1), 2, 2));  // "Итого" in column A
     }
-    EXPECT_TRUE(is_orange(from_views, from_views.sheet_at(1), 2, 2));  // "Итого" in column A
+}
+
+// Counts kept for a run belong to the table counted: a table made after it
+// is gone (often in the same memory) is counted anew, and may be longer.
+TEST(WriteViews, RunCountsFollowTheirTable) {
+    SharedTextLengths scope;
+    auto width_of = [](std::vector<std::vector<Cell>> rows) {
+        auto shared = std::make_shared<const Table>(make_table({"ФИО"}, std::move(rows)));
+        ViewMap views{{"А", TableView(shared)}, {"Б", TableView(shared, {0})}};
+        auto wb = write_df_to_excel(views);
+        return std::pair(wb.sheet_at(0).column_width(0), wb.sheet_at(1).column_width(0));
+    };
+    EXPECT_EQ(width_of({{Cell("Иванова Анна Петровна")}}), std::pair(std::optional(23.0), std::optional(23.0)));
+    EXPECT_EQ(width_of({{Cell("Ли")}, {Cell("Петров")}, {Cell("Сидорова Мария")}}),
+              std::pair(std::optional(16.0), std::optional(5.0)));
 }
 
 // The contingent writer: the common look, column A 30 wide, every data row's
