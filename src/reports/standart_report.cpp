@@ -323,9 +323,9 @@ std::optional<Table> check_event_sheet(ReadSheet&& t, const char* sheet, const s
 
 }  // namespace
 
-void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors,
-                      MessageSink& sink, const std::function<void(const std::string&, Table&&)>& on_pupils,
-                      const std::function<void(std::optional<Table>&&, std::optional<Table>&&)>& on_events,
+void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors, MessageSink& sink,
+                      const std::function<void(ClassWork&)>& prepare_pupils,
+                      const std::function<void(ClassWork&)>& prepare_events, const std::function<void(ClassWork&&)>& add,
                       const CheckRules& rules) {
     constexpr std::string_view kXlsx = ".xlsx";
     const std::vector<fs::path> entries = list_folder(u8path(data_folder));
@@ -334,9 +334,31 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
         if (file_name_text(e).ends_with(kXlsx)) workbooks.push_back(e);
     sink.progress_total(workbooks.size());
 
+    // On a reading thread: the workbook read, checked and prepared, its rows
+    // kept with it.
+    const auto work_on = [&](const fs::path& entry) {
+        const std::string name = file_name_text(entry);
+        ClassWork w(name.substr(0, name.size() - kXlsx.size()), errors.order());
+        const std::string& file = w.file;
+        ClassFile f = read_class_file(entry);
+        if (!f.opened) w.errors.add(Cell(file), Cell(), rules.cannot_open, Cell());
+        else if (!f.missing.empty()) w.errors.add(Cell(file), Cell(), rules.missing_sheets(f.missing), Cell());
+        else if (!f.soc) w.errors.add(Cell(file), Cell(), rules.soc_unreadable, Cell());
+        else if (check_sheet_header(f.soc->names(), ref.soc, file, kSocSheet, true, w.errors, rules.soc_unnamed)) {
+            w.passed = true;
+            w.pupils = std::move(*f.soc);
+            prepare_pupils(w);
+            // The event sheets: a stop on the first one stops the second as well.
+            w.educ = check_event_sheet(std::move(f.educ), kEducSheet, ref.educ, file, w.errors);
+            if (w.educ) w.other = check_event_sheet(std::move(f.other), kOtherSheet, ref.other, file, w.errors);
+            prepare_events(w);
+        }
+        return w;
+    };
+
     // The files that are no workbooks come first in their order, as each
     // would have been met before the next workbook; the workbooks are read a
-    // few at a time on other threads and checked here in their order.
+    // few at a time on other threads and join here in their order.
     std::size_t at = 0;
     const auto rows_for_other_files_before = [&](const fs::path* workbook) {
         for (; at < entries.size() && (!workbook || entries[at] != *workbook); ++at) {
@@ -346,24 +368,12 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
         }
         if (workbook) ++at;
     };
-    read_ahead_in_order(workbooks, read_ahead_threads(), read_class_file, [&](const fs::path& entry, ClassFile&& f) {
+    read_ahead_in_order(workbooks, read_ahead_threads(), work_on, [&](const fs::path& entry, ClassWork&& w) {
         rows_for_other_files_before(&entry);
-        const std::string name = file_name_text(entry);
-        const std::string file = name.substr(0, name.size() - kXlsx.size());
         sink.check_cancel();
-        sink.progress("Файл: " + file);
-
-        if (!f.opened) return errors.add(Cell(file), Cell(), rules.cannot_open, Cell());
-        if (!f.missing.empty()) return errors.add(Cell(file), Cell(), rules.missing_sheets(f.missing), Cell());
-        if (!f.soc) return errors.add(Cell(file), Cell(), rules.soc_unreadable, Cell());
-        if (!check_sheet_header(f.soc->names(), ref.soc, file, kSocSheet, true, errors, rules.soc_unnamed)) return;
-        on_pupils(file, std::move(*f.soc));
-
-        // The event sheets: a stop on the first one stops the second as well.
-        std::optional<Table> educ = check_event_sheet(std::move(f.educ), kEducSheet, ref.educ, file, errors);
-        std::optional<Table> other;
-        if (educ) other = check_event_sheet(std::move(f.other), kOtherSheet, ref.other, file, errors);
-        on_events(std::move(educ), std::move(other));
+        sink.progress("Файл: " + w.file);
+        errors.table.append(std::move(w.errors.table));
+        if (w.passed) add(std::move(w));
     });
     rows_for_other_files_before(nullptr);
 }

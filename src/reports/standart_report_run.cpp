@@ -153,8 +153,9 @@ Table join_events(Table events, const Table& pupils, const ClassValues& cv, cons
 
 }  // namespace
 
-void add_pupils_to_register(const std::string& file, Table soc, CountingVariant checkbox_expelled, Register& reg,
-                            ErrorTable& errors) {
+void prepare_class_pupils(ClassWork& work, CountingVariant checkbox_expelled) {
+    const std::string& file = work.file;
+    Table& soc = work.pupils;
 
     // White-space names keep their row under a text that says where it was.
     {
@@ -201,29 +202,34 @@ void add_pupils_to_register(const std::string& file, Table soc, CountingVariant 
         });
     }
 
-    reg.pupils.append(soc);
-    ClassValues cv;
-    if (soc.empty()) {
-        errors.add(Cell(file), Cell(kSocSheet), empty_file_text(), Cell());
-    } else {
-        ++reg.number_of_classes;
-        cv = class_values(soc);
-    }
-    reg.current = Register::CurrentClass{file, std::move(soc), std::move(cv)};
+    work.counted = !soc.empty();
+    if (work.counted) work.values = class_values(soc);
+    else work.errors.add(Cell(file), Cell(kSocSheet), empty_file_text(), Cell());
 }
 
-void add_events_to_register(std::optional<Table> educ, std::optional<Table> other, Register& reg, ErrorTable& errors) {
-    const auto& cur = reg.current;
-    if (educ && !educ->empty())
-        reg.educ_events.append(join_events(std::move(*educ), cur.pupils, cur.values, cur.file, kEducSheet, errors));
-    if (other && !other->empty())
-        reg.other_events.append(join_events(std::move(*other), cur.pupils, cur.values, cur.file, kOtherSheet, errors));
-    reg.current = Register::CurrentClass{};
+void join_class_events(ClassWork& work) {
+    for (auto [events, sheet] : {std::pair{&work.educ, kEducSheet}, std::pair{&work.other, kOtherSheet}})
+        if (*events && !(*events)->empty())
+            *events = join_events(std::move(**events), work.pupils, work.values, work.file, sheet, work.errors);
+}
+
+void add_to_register(ClassWork&& work, Register& reg) {
+    reg.pupils.append(std::move(work.pupils));
+    if (work.counted) ++reg.number_of_classes;
+    if (work.educ && !work.educ->empty()) reg.educ_events.append(std::move(*work.educ));
+    if (work.other && !work.other->empty()) reg.other_events.append(std::move(*work.other));
 }
 
 void add_class_to_register(ClassWorkbook&& cw, CountingVariant checkbox_expelled, Register& reg, ErrorTable& errors) {
-    add_pupils_to_register(cw.file, std::move(cw.soc), checkbox_expelled, reg, errors);
-    add_events_to_register(std::move(cw.educ), std::move(cw.other), reg, errors);
+    ClassWork w(std::move(cw.file), errors.order());
+    w.passed = true;
+    w.pupils = std::move(cw.soc);
+    prepare_class_pupils(w, checkbox_expelled);
+    w.educ = std::move(cw.educ);
+    w.other = std::move(cw.other);
+    join_class_events(w);
+    errors.table.append(std::move(w.errors.table));
+    add_to_register(std::move(w), reg);
 }
 
 namespace {
@@ -374,18 +380,14 @@ namespace {
 Register assemble_register(const RunInput& in, const Reference& ref, ErrorTable& errors, RunPolicy& policy,
                            MessageSink& sink) {
     Register reg;
-    ClassRows rows;
     scan_data_folder(
-        in.data_folder, ref, errors, sink,
-        [&](const std::string& file, Table&& soc) {
-            rows = ClassRows{file, Cell(), {reg.pupils.rows(), 0}, {reg.educ_events.rows(), 0},
-                             {reg.other_events.rows(), 0}};
-            add_pupils_to_register(file, std::move(soc), in.checkbox_expelled, reg, errors);
+        in.data_folder, ref, errors, sink, [&](ClassWork& w) { prepare_class_pupils(w, in.checkbox_expelled); },
+        join_class_events,
+        [&](ClassWork&& w) {
+            ClassRows rows{w.file, w.values.class_label, {reg.pupils.rows(), 0}, {reg.educ_events.rows(), 0},
+                           {reg.other_events.rows(), 0}};
+            add_to_register(std::move(w), reg);
             rows.pupils.to = reg.pupils.rows();
-            rows.class_label = reg.current.values.class_label;
-        },
-        [&](std::optional<Table>&& educ, std::optional<Table>&& other) {
-            add_events_to_register(std::move(educ), std::move(other), reg, errors);
             rows.educ.to = reg.educ_events.rows();
             rows.other.to = reg.other_events.rows();
             policy.class_added(reg, rows);

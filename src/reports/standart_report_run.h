@@ -36,6 +36,7 @@ enum class ErrorColumns {
 struct ErrorTable {
     explicit ErrorTable(ErrorColumns order = ErrorColumns::DescriptionThenValue);
     void add(const Cell& file, const Cell& sheet, const std::string& description, const Cell& value);
+    ErrorColumns order() const { return order_; }
     Table table;
 
 private:
@@ -80,14 +81,20 @@ struct Register {
     Table educ_events;
     Table other_events;
     int number_of_classes = 0;
+};
 
-    // The class being added: its remaining pupils and class values, kept
-    // between its pupils and its events.
-    struct CurrentClass {
-        std::string file;
-        Table pupils;
-        ClassValues values;
-    } current;
+// A class workbook on its way from the thread that read it to the register:
+// the rows its checks and its preparation wrote, in their order, and its
+// sheets as they passed and were prepared.
+struct ClassWork {
+    explicit ClassWork(std::string file_name, ErrorColumns order) : file(std::move(file_name)), errors(order) {}
+    std::string file;                  // name without ".xlsx"
+    ErrorTable errors;
+    bool passed = false;               // "Соцпаспорт" passed its checks: the class joins the register
+    Table pupils;
+    ClassValues values;                // of the remaining pupils; missing cells when none remained
+    bool counted = false;              // some pupil remained
+    std::optional<Table> educ, other;  // nullopt: stopped by a check; empty: no data rows
 };
 
 using text::name_set_text;
@@ -104,22 +111,26 @@ Reference check_reference(const std::string& etalon_file, const CheckRules& rule
 bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& reference,
                         const std::string& file, const std::string& sheet, bool is_soc, ErrorTable& errors,
                         bool check_unnamed = true);
-// Walks the data folder. For every class workbook whose "Соцпаспорт" passes,
-// `on_pupils` gets that sheet; then its event sheets are checked and `on_events`
-// gets them (nullopt where a check stopped the work on the sheet).
+// Walks the data folder. Every class workbook is read and checked on a
+// reading thread; when its "Соцпаспорт" passes, `prepare_pupils` runs there
+// on it, then its event sheets are checked and `prepare_events` runs. Here,
+// in the files' order, the rows of each file join `errors`, and `add` gets
+// every class whose "Соцпаспорт" passed. The preparations read nothing that
+// `add` changes.
 void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors, MessageSink& sink,
-                      const std::function<void(const std::string& file, Table&& soc)>& on_pupils,
-                      const std::function<void(std::optional<Table>&& educ, std::optional<Table>&& other)>& on_events,
+                      const std::function<void(ClassWork&)>& prepare_pupils,
+                      const std::function<void(ClassWork&)>& prepare_events, const std::function<void(ClassWork&&)>& add,
                       const CheckRules& rules = standart_check_rules());
 
-// Adds the pupils of one class workbook to the register (white-space names,
+// The pupils of a class prepared for the register (white-space names,
 // dropped rows, "Файл", class number and letter, "Класс_буква", the counting
-// filter, "Пустой файл") and keeps the class as the current one.
-void add_pupils_to_register(const std::string& file, Table soc, CountingVariant checkbox_expelled, Register& reg,
-                            ErrorTable& errors);
-// Joins the current class's event rows with its pupils; group rows follow.
-void add_events_to_register(std::optional<Table> educ, std::optional<Table> other, Register& reg, ErrorTable& errors);
-// Both steps for a whole class workbook.
+// filter, "Пустой файл"), with the class values.
+void prepare_class_pupils(ClassWork& work, CountingVariant checkbox_expelled);
+// Its event rows joined with its pupils; group rows follow.
+void join_class_events(ClassWork& work);
+// The prepared class added to the register.
+void add_to_register(ClassWork&& work, Register& reg);
+// The three steps for a whole class workbook, its rows joining `errors`.
 void add_class_to_register(ClassWorkbook&& cw, CountingVariant checkbox_expelled, Register& reg, ErrorTable& errors);
 
 void write_no_pupils_errors(const ErrorTable& errors, const std::string& path_end_folder,
