@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -63,6 +67,31 @@ bool is_valid_utf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* const end = p + s.size();
     const auto tail = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+#if defined(__SSE2__) || defined(_M_X64)
+    // On x86-64, sixteen bytes at a time while they hold only ASCII and
+    // two-byte characters (Latin, Cyrillic): every byte with bit 7 set is a
+    // lead C2..DF or a continuation, and the continuations are exactly the
+    // bytes after the leads (a lead at a block's end carries to the next).
+    // Anything else is left to the byte-wise check below, from the start of
+    // the character in which it lies.
+    {
+        const __m128i lead_base = _mm_set1_epi8(static_cast<char>(0xC2)), lead_span = _mm_set1_epi8(0x1D);
+        const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0)), cont = _mm_set1_epi8(static_cast<char>(0x80));
+        unsigned carry = 0;
+        for (; end - p >= 16; p += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(x));
+            if (high == 0 && carry == 0) continue;
+            const __m128i from_base = _mm_sub_epi8(x, lead_base);
+            const unsigned leads =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(from_base, lead_span), from_base)));
+            const unsigned conts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, top), cont)));
+            if ((leads | conts) != high || conts != (((leads << 1) | carry) & 0xFFFF)) break;
+            carry = leads >> 15;
+        }
+        if (carry) --p;
+    }
+#endif
     while (p < end) {
         while (end - p >= 8) {
             std::uint64_t w;

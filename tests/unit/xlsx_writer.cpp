@@ -504,6 +504,9 @@ const std::vector<std::string>& tricky_texts() {
         "  spaces  ",              // leading and trailing blanks
         "a & b < c > \"d\"",
         "обучается в школе",
+        // markup and control characters past the first sixteen bytes
+        "Ученик 5 класса & <Б> \"В\" _x0041_ и ещё _xFFFF_ конец",
+        "Ученик 5 класса и\x02 ещё\r\nконец",
     };
     return texts;
 }
@@ -563,7 +566,7 @@ TEST(XlsxWorkbookSave, RowSourcesOnBothPaths) {
         ASSERT_TRUE(book.ok) << book.error;
         // openpyxl shows control characters (libxlsxwriter: the carriage return too) in Excel's escaped form.
         for (std::size_t k = plain ? 0 : 3; k < tricky_texts().size(); ++k)
-            if (k != 1) {
+            if (k != 1 && k != 7) {
                 EXPECT_EQ(book.value("Снова", static_cast<int>(k) + 2, 1), tricky_texts()[k]) << k;
             }
         EXPECT_EQ(book.value("Снова", 3, 2), "Ученик 1");

@@ -13,6 +13,7 @@
 // cannot hold are written as _xHHHH_.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 #include "core/folders.h"
 #include "core/messages.h"
@@ -70,12 +75,32 @@ constexpr std::array<bool, 256> kLookedAt = [] {
     return t;
 }();
 
+namespace {
+
+// The position of the first byte from `i` on that needs a look, or the size.
+// Most texts have none: on x86-64 sixteen bytes are looked at together.
+std::size_t next_looked_at(std::string_view s, std::size_t i) {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i below_space = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= s.size(); i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(x, below_space), x);
+        for (const char c : {'&', '<', '>', '"', '_', '\xEF'}) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(c)));
+        if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < s.size(); ++i)
+        if (kLookedAt[static_cast<unsigned char>(s[i])]) return i;
+    return s.size();
+}
+
+}  // namespace
+
 char* put_escaped(char* p, std::string_view s, bool attribute) {
     static const char* kHex = "0123456789ABCDEF";
     std::size_t plain_from = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = next_looked_at(s, 0); i < s.size(); i = next_looked_at(s, i + 1)) {
         const auto ch = static_cast<unsigned char>(s[i]);
-        if (!kLookedAt[ch]) continue;
         std::string_view entity;
         switch (ch) {
             case '&': entity = "&amp;"; break;

@@ -307,8 +307,11 @@ void Sheet::row_cells(std::size_t row, std::vector<CellRef>& out) const {
     static const Cell kNothing;
     for (auto& v : source_cells)
         if (!v) v = &kNothing;
-    // A styled source row styles every one of its cells, empty ones included.
-    auto shown = [&](const Cell* v) { return row_style >= 0 || !v->missing(); };
+    // A styled source row styles every one of its cells, empty ones included;
+    // otherwise an empty text writes nothing, as a missing cell does.
+    auto shown = [&](const Cell* v) {
+        return row_style >= 0 || !(v->missing() || (v->is_text() && v->text().empty()));
+    };
     if (set.empty()) {
         // The usual row: the source's cells alone.
         for (std::size_t c = 0; c < n; ++c)
