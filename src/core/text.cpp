@@ -74,22 +74,36 @@ bool is_valid_utf8(std::string_view s) {
     // bytes after the leads (a lead at a block's end carries to the next).
     // Anything else is left to the byte-wise check below, from the start of
     // the character in which it lies.
-    {
-        const __m128i lead_base = _mm_set1_epi8(static_cast<char>(0xC2)), lead_span = _mm_set1_epi8(0x1D);
-        const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0)), cont = _mm_set1_epi8(static_cast<char>(0x80));
+    // The last sixteen bytes are checked the same way from the start of the
+    // character they reach, the bytes before it being checked already.
+    if (s.size() >= 16) {
+        struct Marks {
+            unsigned high, leads, conts;
+        };
+        const auto marks = [](const unsigned char* at) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i from_base = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2)));
+            const __m128i leads = _mm_cmpeq_epi8(_mm_min_epu8(from_base, _mm_set1_epi8(0x1D)), from_base);
+            const __m128i conts = _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                                 _mm_set1_epi8(static_cast<char>(0x80)));
+            return Marks{static_cast<unsigned>(_mm_movemask_epi8(x)), static_cast<unsigned>(_mm_movemask_epi8(leads)),
+                         static_cast<unsigned>(_mm_movemask_epi8(conts))};
+        };
         unsigned carry = 0;
         for (; end - p >= 16; p += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(x));
-            if (high == 0 && carry == 0) continue;
-            const __m128i from_base = _mm_sub_epi8(x, lead_base);
-            const unsigned leads =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(from_base, lead_span), from_base)));
-            const unsigned conts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(x, top), cont)));
-            if ((leads | conts) != high || conts != (((leads << 1) | carry) & 0xFFFF)) break;
-            carry = leads >> 15;
+            const Marks m = marks(p);
+            if (m.high == 0 && carry == 0) continue;
+            if ((m.leads | m.conts) != m.high || m.conts != (((m.leads << 1) | carry) & 0xFFFF)) break;
+            carry = m.leads >> 15;
         }
         if (carry) --p;
+        if (end - p < 16 && p < end) {
+            const auto* last = end - 16;
+            const Marks m = marks(last);
+            // (A lead in the last byte leaves its mark past the sixteenth bit: no continuation follows.)
+            const unsigned ahead = 0xFFFFFFFFu << (p - last);
+            if ((((m.leads | m.conts) ^ m.high) & ahead) == 0 && (((m.leads << 1) ^ m.conts) & ahead) == 0) return true;
+        }
     }
 #endif
     while (p < end) {

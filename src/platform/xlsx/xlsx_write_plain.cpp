@@ -81,12 +81,21 @@ namespace {
 // Most texts have none: on x86-64 sixteen bytes are looked at together.
 std::size_t next_looked_at(std::string_view s, std::size_t i) {
 #if defined(__SSE2__) || defined(_M_X64)
-    const __m128i below_space = _mm_set1_epi8(0x1F);
-    for (; i + 16 <= s.size(); i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-        __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(x, below_space), x);
+    // The bytes of s from `at` on that need a look, as bits.
+    const auto looked_at = [&](std::size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+        __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
         for (const char c : {'&', '<', '>', '"', '_', '\xEF'}) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(c)));
-        if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    if (s.size() >= 16) {
+        for (; i + 16 <= s.size(); i += 16)
+            if (const unsigned mask = looked_at(i)) return i + static_cast<std::size_t>(std::countr_zero(mask));
+        if (i >= s.size()) return s.size();
+        // The last sixteen bytes, without those looked at already.
+        const std::size_t last = s.size() - 16;
+        const unsigned mask = looked_at(last) & (0xFFFFu << (i - last));
+        return mask ? last + static_cast<std::size_t>(std::countr_zero(mask)) : s.size();
     }
 #endif
     for (; i < s.size(); ++i)
