@@ -211,7 +211,8 @@ void complete_summary(Run& run) {
             measure_names.emplace_back("Ошибка: обнаружена ошибка в колонке LMSZID");
         } else {
             auto it = run.registry.measure_names.find(id);
-            measure_names.push_back(it == run.registry.measure_names.end() ? Cell() : Cell(it->second));
+            if (it == run.registry.measure_names.end()) measure_names.emplace_back();
+            else measure_names.emplace_back(it->second);
         }
         if (holds_error(lmsz[r]) || holds_error(cat[r])) {
             category_names.emplace_back(
@@ -219,7 +220,8 @@ void complete_summary(Run& run) {
                 "ЛМСЗ. Из за наличия ошибки в LMSZID или categoryID");
         } else {
             const std::string* n = run.registry.category_name(id, category);
-            category_names.push_back(n ? Cell(*n) : Cell());
+            if (n) category_names.emplace_back(*n);
+            else category_names.emplace_back();
         }
     }
     s.insert_column(1, "ЛМСЗ", std::move(measure_names));

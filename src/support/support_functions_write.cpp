@@ -38,6 +38,12 @@ inline void prefetch_text(const Cell& v) {
 // How many cells ahead a loop over texts asks for them.
 constexpr std::size_t kAhead = 8;
 
+// The character lengths of the cells of a table's column, by table row, as
+// a view shows them: 0 for a cell that is no text, for the empty text and
+// for the view's blanked text (so that a text not empty whose length is 0
+// is the blanked one). Shared by the sheets that show the column.
+using Lengths = std::shared_ptr<const std::vector<std::uint32_t>>;
+
 // Whether a cell holds the view's blanked text.
 bool is_blanked(const Cell& v, const std::string* blank) {
     return blank && v.is_text() && text::same_bytes(v.text(), *blank);
@@ -49,10 +55,14 @@ bool is_blanked(const Cell& v, const std::string* blank) {
 // the second column on holds an error text takes that style.
 class ViewRows : public xlsx::RowSource {
 public:
-    explicit ViewRows(TableView view, bool numbered = false, xlsx::StyleId error_style = -1)
-        : view_(std::move(view)), lead_(numbered ? 1 : 0), error_style_(error_style) {
+    // `lengths`: those of the columns shown, where known (then a blanked
+    // cell is told by its length, its text left unread).
+    explicit ViewRows(TableView view, bool numbered = false, xlsx::StyleId error_style = -1,
+                      std::vector<Lengths> lengths = {})
+        : view_(std::move(view)), lead_(numbered ? 1 : 0), error_style_(error_style), lengths_(std::move(lengths)) {
         // The columns shown, looked up once.
         for (std::size_t c = 0; c < view_.cols(); ++c) columns_.push_back(&view_.table().col(view_.table_col(c)));
+        lengths_.resize(columns_.size());
     }
     std::size_t rows() const override { return view_.rows(); }
     std::size_t cols() const override { return lead_ + view_.cols(); }
@@ -98,14 +108,19 @@ private:
         }
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             const Column& col = *columns_[c];
+            const std::vector<std::uint32_t>* lengths = lengths_[c].get();
             const Cell** to = block_.data() + lead_ + c;
             for (std::size_t i = 0; i < n; ++i, to += width) {
                 const Cell& v = col[table_rows[i]];
-                if (const std::string* t = v.text_if()) {
-                    prefetch_text(v);
-                    if (error_style_ >= 0 && c > 0 && is_error_text(*t)) block_styles_[i] = error_style_;
+                *to = &v;
+                const std::string* t = v.text_if();
+                if (!t) continue;
+                if (lengths ? (*lengths)[table_rows[i]] == 0 && !t->empty() : is_blanked(v, blank)) {
+                    *to = &empty_text_cell();
+                    continue;
                 }
-                *to = is_blanked(v, blank) ? &empty_text_cell() : &v;
+                prefetch_text(v);
+                if (error_style_ >= 0 && c > 0 && is_error_text(*t)) block_styles_[i] = error_style_;
             }
         }
         block_first_ = first;
@@ -123,6 +138,7 @@ private:
     std::size_t lead_;
     xlsx::StyleId error_style_;
     std::vector<const Column*> columns_;
+    std::vector<Lengths> lengths_;
     mutable Cell number_;
     mutable std::vector<const Cell*> block_;
     mutable std::vector<xlsx::StyleId> block_styles_;
@@ -137,14 +153,14 @@ const Cell& empty_text_cell() {
 
 // The character lengths of a column's text cells (0 for other cells and for
 // the blanked text).
-std::vector<std::uint32_t> count_lengths(const Column& col, const std::optional<std::string>& blank) {
+Lengths count_lengths(const Column& col, const std::optional<std::string>& blank) {
     std::vector<std::uint32_t> lengths(col.size(), 0);
     for (std::size_t r = 0; r < col.size(); ++r) {
         if (r + kAhead < col.size()) prefetch_text(col[r + kAhead]);
         if (const std::string* t = col[r].text_if())
-            if (!blank || *t != *blank) lengths[r] = static_cast<std::uint32_t>(text::utf8_length(*t));
+            if (!t->empty() && (!blank || *t != *blank)) lengths[r] = static_cast<std::uint32_t>(text_length(*t));
     }
-    return lengths;
+    return std::make_shared<const std::vector<std::uint32_t>>(std::move(lengths));
 }
 
 }  // namespace
@@ -155,7 +171,7 @@ std::vector<std::uint32_t> count_lengths(const Column& col, const std::optional<
 // the entries of tables gone are dropped.
 class SharedTextLengths::Store {
 public:
-    const std::vector<std::uint32_t>& column(const TableView& v, std::size_t table_col) {
+    const Lengths& column(const TableView& v, std::size_t table_col) {
         Key key{v.shared(), table_col, v.blanked().value_or(std::string())};
         if (auto it = columns_.find(key); it != columns_.end()) return it->second;
         std::erase_if(columns_, [](const auto& e) { return e.first.table.expired(); });
@@ -163,11 +179,12 @@ public:
         if (key.blank.empty()) return columns_.emplace(std::move(key), count_lengths(col, std::nullopt)).first->second;
         // A view that blanks a text counts as the table does, but for the
         // cells of that text: only texts of its size are looked at again.
-        std::vector<std::uint32_t> lengths = column(TableView(v.shared()), table_col);
+        std::vector<std::uint32_t> lengths = *column(TableView(v.shared()), table_col);
         for (std::size_t r = 0; r < col.size(); ++r)
             if (const std::string* t = col[r].text_if(); t && t->size() == key.blank.size() && *t == key.blank)
                 lengths[r] = 0;
-        return columns_.emplace(std::move(key), std::move(lengths)).first->second;
+        return columns_.emplace(std::move(key), std::make_shared<const std::vector<std::uint32_t>>(std::move(lengths)))
+            .first->second;
     }
 
 private:
@@ -183,7 +200,7 @@ private:
             return std::tie(a.col, a.blank) < std::tie(b.col, b.blank);
         }
     };
-    std::map<Key, std::vector<std::uint32_t>, Before> columns_;
+    std::map<Key, Lengths, Before> columns_;
 };
 
 namespace {
@@ -201,19 +218,19 @@ public:
     }
     // The lengths of a column of the view's table, or null when they are not
     // kept (the table has only this one sheet).
-    const std::vector<std::uint32_t>* column(const TableView& v, std::size_t table_col) {
-        if (t_shared_lengths) return &t_shared_lengths->column(v, table_col);
+    Lengths column(const TableView& v, std::size_t table_col) {
+        if (t_shared_lengths) return t_shared_lengths->column(v, table_col);
         auto n = views_.find(&v.table());
         if (n == views_.end() || n->second < 2) return nullptr;
         auto& lengths = columns_[Key{&v.table(), table_col, v.blanked().value_or(std::string())}];
-        if (lengths.empty()) lengths = count_lengths(v.table().col(table_col), v.blanked());
-        return &lengths;
+        if (!lengths) lengths = count_lengths(v.table().col(table_col), v.blanked());
+        return lengths;
     }
 
 private:
     using Key = std::tuple<const Table*, std::size_t, std::string>;
     std::map<const Table*, std::size_t> views_;
-    std::map<Key, std::vector<std::uint32_t>> columns_;
+    std::map<Key, Lengths> columns_;
 };
 
 void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView& view, bool write_index,
@@ -472,10 +489,12 @@ void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView
         widths.see(c, name);
         sheet.set(0, c, std::move(name));
     }
+    std::vector<Lengths> column_lengths;
     for (std::size_t c = 0; c < width; ++c) {
-        const std::vector<std::uint32_t>* known = nullptr;
+        Lengths known;
         if (lengths) known = lengths->column(view, view.table_col(c));
-        else if (t_shared_lengths) known = &t_shared_lengths->column(view, view.table_col(c));
+        else if (t_shared_lengths) known = t_shared_lengths->column(view, view.table_col(c));
+        column_lengths.push_back(known);
         if (known) {
             for (std::size_t r = 0; r < view.rows(); ++r) widths.see_length(c, (*known)[view.table_row(r)]);
             continue;
@@ -487,7 +506,7 @@ void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView
         }
     }
     widths.apply(sheet);
-    if (view.rows() > 0) sheet.set_rows(std::make_shared<ViewRows>(view), 1);
+    if (view.rows() > 0) sheet.set_rows(std::make_shared<ViewRows>(view, false, -1, std::move(column_lengths)), 1);
     if (width == 0) return;
     highlight_rows(wb, sheet, width,
                    [](const std::string& a) { return a.find(kTotalsMark) != std::string::npos; });

@@ -118,6 +118,10 @@ std::string short_sheet_name(const std::string& key, std::size_t chars, std::siz
 // The common column widths: the longest text of a column, in characters, plus
 // 2; numbers, dates and empty cells do not count, so a column without text is 2 wide.
 // With `max_width`, no column is wider than that.
+// The characters a text not empty counts for a column's width: at least one,
+// so that bytes that are no characters (damaged text, written mended) count too.
+inline std::size_t text_length(std::string_view t) { return std::max<std::size_t>(1, text::utf8_length(t)); }
+
 class ColumnWidths {
 public:
     explicit ColumnWidths(std::size_t cols) : longest_(cols, 0) {}
@@ -125,7 +129,7 @@ public:
         if (const std::string* t = v.text_if()) {
             // A text has no more characters than bytes: most need no count.
             if (t->size() <= longest_[col]) return;
-            std::size_t n = text::utf8_length(*t);
+            std::size_t n = text_length(*t);
             if (n > longest_[col]) longest_[col] = n;
         }
     }

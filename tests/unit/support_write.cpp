@@ -355,8 +355,9 @@ TEST(WriteViews, SheetsAsOfCopiedTables) {
     auto shared = std::make_shared<const Table>(make_table(
         {"Класс", "ФИО", "Статус"}, {{Cell("5А"), Cell("Иванов"), Cell("Нет статуса")},
                                      {Cell("Итого"), Cell("Петрова Анна"), Cell("да")},
-                                     {Cell("6Б"), Cell("Сидоров"), Cell("Нет статуса")}}));
-    TableView rows_2_0(shared, {2, 0});
+                                     {Cell("6Б"), Cell("Сидоров"), Cell("Нет статуса")},
+                                     {Cell("7В"), Cell("\x80"), Cell("да")}}));  // a damaged text stays shown
+    TableView rows_2_0(shared, {2, 0, 3});
     rows_2_0.blank_text("Нет статуса");
     TableView picked(shared);
     picked.select_columns({2, 1}, {"Статус_Новое", "ФИО"});
@@ -391,6 +392,30 @@ TEST(WriteViews, SheetsAsOfCopiedTables) {
             EXPECT_EQ(b.column_widths(), a.column_widths());
         }
         EXPECT_TRUE(is_orange(from_views, from_views.sheet_at(1), 2, 2));  // "Итого" in column A
+
+        // As saved: the cells the views' rows give when written, damaged text
+        // mended (as outside the tests, which refuse it elsewhere).
+        TempDir dir;
+        xlsx::refuse_invalid_utf8(false);
+        try {
+            from_views.save(dir / "views.xlsx");
+        } catch (...) {
+            xlsx::refuse_invalid_utf8(true);
+            throw;
+        }
+        xlsx::refuse_invalid_utf8(true);
+        xlsx::Reader reader(dir / "views.xlsx");
+        for (std::size_t s = 0; s < 3; ++s) {
+            const auto& a = from_copies.sheet_at(s);
+            SCOPED_TRACE(a.name());
+            const Table back = reader.read_table(a.name(), xlsx::CellMode::Typed);
+            ASSERT_EQ(back.rows() + 1, a.row_count());
+            for (std::size_t r = 0; r < back.rows(); ++r)
+                for (std::size_t c = 0; c < back.cols(); ++c) {
+                    const std::string want = text_at(a, r + 1, c) == "<missing>" ? "" : text_at(a, r + 1, c);
+                    EXPECT_EQ(back.at(r, c).to_text(), text::replace_invalid_utf8(want)) << r << ":" << c;
+                }
+        }
     }
 }
 
