@@ -59,7 +59,35 @@ char* put(char* p, std::string_view s) {
     std::memcpy(p, s.data(), s.size());
     return p + s.size();
 }
-char* put_uint(char* p, std::size_t v) { return std::to_chars(p, p + 24, v).ptr; }
+// A whole number in decimal: its digits counted first, then written from
+// the last one, two at a time.
+char* put_uint(char* p, std::uint64_t v) {
+    static constexpr auto kPow10 = [] {
+        std::array<std::uint64_t, 20> t{};
+        std::uint64_t x = 1;
+        for (auto& e : t) {
+            e = x;
+            x *= 10;  // wraps after the last, unused
+        }
+        return t;
+    }();
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const unsigned t = (static_cast<unsigned>(std::bit_width(v | 1)) * 1233) >> 12;
+    const std::size_t n = t + (v >= kPow10[t]) + (v == 0);
+    char* q = p + n;
+    while (v >= 100) {
+        const auto r = static_cast<std::size_t>(v % 100);
+        v /= 100;
+        q -= 2;
+        std::memcpy(q, kPairs + 2 * r, 2);
+    }
+    if (v >= 10) std::memcpy(q - 2, kPairs + 2 * v, 2);
+    else q[-1] = static_cast<char>('0' + v);
+    return p + n;
+}
 char* put_number(char* p, double d) { return std::to_chars(p, p + 32, d).ptr; }
 
 
