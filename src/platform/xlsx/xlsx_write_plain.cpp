@@ -355,8 +355,8 @@ public:
     std::optional<std::size_t> seen(std::string_view text, Probe& p) {
         if (in_cells_) return std::nullopt;
         if (slots_.empty()) slots_.resize(kSlots);
-        p.hash = std::hash<std::string_view>{}(text);
-        p.at = p.hash & (kSlots - 1);
+        p.hash = text_hash(text);
+        p.at = p.hash >> (64 - kSlotBits);
         const Slot& slot = slots_[p.at];
         ++lookups_;
         // The same cell seen again (the same text in memory) needs no comparison.
@@ -382,7 +382,36 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSlots = 256;
+    static constexpr unsigned kSlotBits = 8;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+
+    // A quick hash of a text, eight bytes at a time, its top bits the best
+    // mixed: texts of a column are told apart, nothing more is asked of it.
+    static std::uint64_t text_hash(std::string_view s) {
+        constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+        std::uint64_t h = (s.size() + 1) * kMix;
+        const auto take = [&](std::uint64_t w) {
+            h = (h ^ w) * kMix;
+            h ^= h >> 29;
+        };
+        std::uint64_t w = 0;
+        if (s.size() < 8) {
+            for (std::size_t i = 0; i < s.size(); ++i) w |= std::uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+            take(w);
+        } else {
+            std::size_t i = 0;
+            for (; i + 8 <= s.size(); i += 8) {
+                std::memcpy(&w, s.data() + i, 8);
+                take(w);
+            }
+            // The last eight bytes, overlapping those taken.
+            if (i < s.size()) {
+                std::memcpy(&w, s.data() + s.size() - 8, 8);
+                take(w);
+            }
+        }
+        return h * kMix;
+    }
     static constexpr std::size_t kTrial = 512;
     struct Slot {
         std::uint64_t hash = 0;
