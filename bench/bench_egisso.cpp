@@ -24,7 +24,7 @@ using namespace veltara;
 namespace {
 
 std::string uuid(std::size_t kind, std::size_t n) {
-    char buf[40];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%08zx-0000-4000-8000-%012zx", kind, n);
     return buf;
 }

@@ -248,7 +248,9 @@ TEST(FixFilesEgisso, FailuresThatStopTheRun) {
         ASSERT_EQ(sink.messages.size(), 1u);
         EXPECT_EQ(sink.messages[0].kind, MessageKind::Error);
         EXPECT_EQ(sink.messages[0].text, c.message);
-        if (fs::exists(f.out)) EXPECT_TRUE(fs::is_empty(f.out));
+        if (fs::exists(f.out)) {
+            EXPECT_TRUE(fs::is_empty(f.out));
+        }
     }
 }
 

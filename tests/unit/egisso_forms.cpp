@@ -88,7 +88,9 @@ TEST(EgissoTabs, ChecksInOrderAndTheArgumentsPassed) {
         ASSERT_TRUE(call);
         EXPECT_EQ(call->data, "/in");
         EXPECT_EQ(call->end, "/out");
-        if (std::string(c.command) == "fix_files_egisso") EXPECT_EQ(call->registry, c.given[0].second);
+        if (std::string(c.command) == "fix_files_egisso") {
+            EXPECT_EQ(call->registry, c.given[0].second);
+        }
     }
 }
 

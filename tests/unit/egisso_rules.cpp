@@ -238,7 +238,9 @@ TEST(EgissoRules, WholeRowIsNormalised) {
     auto at = [&](Col c) { return t.at(0, static_cast<std::size_t>(c)); };
     for (std::size_t c = 0; c < kColumnCount; ++c) {
         SCOPED_TRACE(upload_columns()[c].name);
-        if (const std::string* s = t.at(0, c).text_if()) EXPECT_EQ(s->find("Ошибка"), std::string::npos) << *s;
+        if (const std::string* s = t.at(0, c).text_if()) {
+            EXPECT_EQ(s->find("Ошибка"), std::string::npos) << *s;
+        }
     }
     EXPECT_EQ(at(Col::SnilsRecip), Cell("12345678901"));
     EXPECT_EQ(at(Col::FamilyNameRecip), Cell("Иванов"));
