@@ -72,10 +72,10 @@ bool is_valid_utf8(std::string_view s) {
     // two-byte characters (Latin, Cyrillic): every byte with bit 7 set is a
     // lead C2..DF or a continuation, and the continuations are exactly the
     // bytes after the leads (a lead at a block's end carries to the next).
-    // Anything else is left to the byte-wise check below, from the start of
-    // the character in which it lies.
     // The last sixteen bytes are checked the same way from the start of the
     // character they reach, the bytes before it being checked already.
+    // Anything else is left to the byte-wise check below, from the start of
+    // the character in which it lies.
     if (s.size() >= 16) {
         struct Marks {
             unsigned high, leads, conts;

@@ -244,7 +244,7 @@ Cell joined(const Table& t, std::size_t r, std::initializer_list<const char*> co
 // columns, shared with the duplicates workbook; the others seen in the
 // summary without copying them.
 struct CountingTable {
-    std::shared_ptr<Table> persons;
+    std::shared_ptr<const Table> persons;
     struct Counted {
         std::string name;
         const Column* cells;
@@ -257,9 +257,7 @@ constexpr std::size_t kPersonColumns = 6;
 
 CountingTable counting_table(const std::shared_ptr<const Table>& summary) {
     const Table& s = *summary;
-    CountingTable t;
-    t.persons = std::make_shared<Table>();
-    Table& persons = *t.persons;
+    Table persons;
     auto derived = [&](const char* name, std::initializer_list<const char*> cols) {
         Column c;
         c.reserve(s.rows());
@@ -272,7 +270,10 @@ CountingTable counting_table(const std::shared_ptr<const Table>& summary) {
     persons.set_column("СНИЛС причины", s.col("SNILS_reason"));
     derived("Документ получателя", {"doc_Series_recip", "doc_Number_recip"});
     derived("Документ причины", {"doc_Series_reason", "doc_Number_reason"});
-    for (std::size_t c = 0; c < persons.cols(); ++c) t.columns.push_back({persons.name(c), &persons.col(c), t.persons});
+    CountingTable t;
+    t.persons = std::make_shared<const Table>(std::move(persons));
+    for (std::size_t c = 0; c < t.persons->cols(); ++c)
+        t.columns.push_back({t.persons->name(c), &t.persons->col(c), t.persons});
     auto copied = [&](const std::string& name, const char* from) { t.columns.push_back({name, &s.col(from), summary}); };
     copied("Тип документа по", "doctype_recip");
     copied("Тип документа пр", "doctype_reason");
@@ -286,12 +287,10 @@ CountingTable counting_table(const std::shared_ptr<const Table>& summary) {
     return t;
 }
 
-// Row positions ordered by the text of their cells (stable); with
-// `empty_last` the empty and missing cells come after all others.
-std::vector<std::size_t> sorted_by_text(std::vector<std::size_t> rows, const Column& col, bool empty_last) {
+// Row positions ordered by the text of their cells (stable).
+std::vector<std::size_t> sorted_by_text(std::vector<std::size_t> rows, const Column& col) {
     std::string a, b;
     std::stable_sort(rows.begin(), rows.end(), [&](std::size_t x, std::size_t y) {
-        if (empty_last && col[x].empty_or_missing() != col[y].empty_or_missing()) return col[y].empty_or_missing();
         return table_ops::key_text(col[x], a) < table_ops::key_text(col[y], b);
     });
     return rows;
@@ -309,11 +308,11 @@ xlsx::Workbook plain_lists_workbook(sf::DfMap lists) {
 // led by its row in "Общий свод"; the cells are read from the shared columns
 // when the workbook is saved.
 xlsx::Workbook duplicates_workbook(const CountingTable& counting) {
-    const std::shared_ptr<const Table> persons = counting.persons;
+    const std::shared_ptr<const Table>& persons = counting.persons;
     sf::ViewLook look;
     look.row_number_column = "№ строки дубликата ";
     look.fit_widths = false;
-    std::vector<std::pair<std::string, sf::TableView>> lists;
+    sf::ViewMap lists;
     for (std::size_t c = 0; c < kPersonColumns; ++c) {
         std::vector<std::size_t> rows = table_ops::repeated_rows(persons->col(c));
         if (!rows.empty()) lists.emplace_back(persons->name(c), sf::TableView(persons, std::move(rows)));
@@ -343,7 +342,7 @@ xlsx::Workbook mixing_workbook(const Table& summary, const Run& run) {
             if (const std::string* t = col[r].text_if(); t && t->find(kMixingMark) != std::string::npos)
                 rows.push_back(r);
         if (rows.empty()) continue;
-        rows = sorted_by_text(std::move(rows), col, false);
+        rows = sorted_by_text(std::move(rows), col);
         Table list = summary.take_rows(rows);
         Column led;
         for (auto r : rows) led.push_back(numbers[r]);

@@ -207,10 +207,8 @@ namespace {
 
 thread_local SharedTextLengths::Store* t_shared_lengths = nullptr;
 
-// Character lengths of the text cells of the tables that the sheets of one
-// workbook show, column by column, so that each cell is counted once: for
-// every table while a SharedTextLengths lives on this thread, otherwise
-// for the tables that several sheets show.
+// Character lengths of the text cells of the tables that several sheets of
+// one workbook show, column by column, so that each cell is counted once.
 class TextLengths {
 public:
     explicit TextLengths(const ViewMap& views) {
@@ -219,7 +217,6 @@ public:
     // The lengths of a column of the view's table, or null when they are not
     // kept (the table has only this one sheet).
     Lengths column(const TableView& v, std::size_t table_col) {
-        if (t_shared_lengths) return t_shared_lengths->column(v, table_col);
         auto n = views_.find(&v.table());
         if (n == views_.end() || n->second < 2) return nullptr;
         auto& lengths = columns_[Key{&v.table(), table_col, v.blanked().value_or(std::string())}];
@@ -491,9 +488,10 @@ void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView
     }
     std::vector<Lengths> column_lengths;
     for (std::size_t c = 0; c < width; ++c) {
-        Lengths known;
-        if (lengths) known = lengths->column(view, view.table_col(c));
-        else if (t_shared_lengths) known = t_shared_lengths->column(view, view.table_col(c));
+        // Those a run keeps, else those the workbook keeps.
+        Lengths known = t_shared_lengths ? t_shared_lengths->column(view, view.table_col(c))
+                        : lengths        ? lengths->column(view, view.table_col(c))
+                                         : nullptr;
         column_lengths.push_back(known);
         if (known) {
             for (std::size_t r = 0; r < view.rows(); ++r) widths.see_length(c, (*known)[view.table_row(r)]);

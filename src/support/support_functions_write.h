@@ -115,13 +115,13 @@ std::string shorten_sheet_name(const std::string& name, std::size_t n);
 // The same rule with another length: the first `chars` characters.
 std::string short_sheet_name(const std::string& key, std::size_t chars, std::size_t position, text::UniqueNames& taken);
 
-// The common column widths: the longest text of a column, in characters, plus
-// 2; numbers, dates and empty cells do not count, so a column without text is 2 wide.
-// With `max_width`, no column is wider than that.
 // The characters a text not empty counts for a column's width: at least one,
 // so that bytes that are no characters (damaged text, written mended) count too.
 inline std::size_t text_length(std::string_view t) { return std::max<std::size_t>(1, text::utf8_length(t)); }
 
+// The common column widths: the longest text of a column, in characters, plus
+// 2; numbers, dates and empty cells do not count, so a column without text is 2 wide.
+// With `max_width`, no column is wider than that.
 class ColumnWidths {
 public:
     explicit ColumnWidths(std::size_t cols) : longest_(cols, 0) {}

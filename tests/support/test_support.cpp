@@ -24,6 +24,8 @@ const bool kInvalidTextRefused = [] {
 
 }  // namespace
 
+DamagedTextMended::DamagedTextMended() { xlsx::refuse_invalid_utf8(false); }
+DamagedTextMended::~DamagedTextMended() { xlsx::refuse_invalid_utf8(true); }
 
 std::vector<std::string> texts(const std::vector<Cell>& col) {
     std::vector<std::string> out;

@@ -27,6 +27,16 @@ private:
     fs::path path_;
 };
 
+// While one lives, the workbook writer mends text that is no UTF-8 (as it
+// does outside the tests) instead of refusing it.
+class DamagedTextMended {
+public:
+    DamagedTextMended();
+    ~DamagedTextMended();
+    DamagedTextMended(const DamagedTextMended&) = delete;
+    DamagedTextMended& operator=(const DamagedTextMended&) = delete;
+};
+
 // The folders of a tool's run: a fresh root holding the input folder "data"
 // and the result folder "out", both created; inputs of other kinds go
 // beside them in the root.

@@ -396,14 +396,10 @@ TEST(WriteViews, SheetsAsOfCopiedTables) {
         // As saved: the cells the views' rows give when written, damaged text
         // mended (as outside the tests, which refuse it elsewhere).
         TempDir dir;
-        xlsx::refuse_invalid_utf8(false);
-        try {
+        {
+            const test::DamagedTextMended mended;
             from_views.save(dir / "views.xlsx");
-        } catch (...) {
-            xlsx::refuse_invalid_utf8(true);
-            throw;
         }
-        xlsx::refuse_invalid_utf8(true);
         xlsx::Reader reader(dir / "views.xlsx");
         for (std::size_t s = 0; s < 3; ++s) {
             const auto& a = from_copies.sheet_at(s);

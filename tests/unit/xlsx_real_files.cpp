@@ -172,13 +172,14 @@ TEST(RealFiles, TextThatIsNoUtf8IsRefusedOrMended) {
     TempDir dir;
     EXPECT_THROW(write_texts(dir / "refused.xlsx", {lone}), std::logic_error);
     EXPECT_FALSE(fs::exists(dir / "refused.xlsx"));
-
-    xlsx::refuse_invalid_utf8(false);
     const fs::path log = dir / "error.log";
-    error_log::init(log);
-    write_texts(dir / "mended.xlsx", {lone, "\xC0\xAF"});
-    error_log::shutdown();
-    xlsx::refuse_invalid_utf8(true);
+
+    {
+        const test::DamagedTextMended mended;
+        error_log::init(log);
+        write_texts(dir / "mended.xlsx", {lone, "\xC0\xAF"});
+        error_log::shutdown();
+    }
     const std::string fffd = "\xEF\xBF\xBD";
     EXPECT_EQ(cell_at(dir / "mended.xlsx", "Тексты", 0, 0, xlsx::CellMode::Text), Cell("a" + fffd + fffd + fffd + "z"));
     EXPECT_EQ(cell_at(dir / "mended.xlsx", "Тексты", 1, 0, xlsx::CellMode::Text), Cell(fffd + fffd));

@@ -93,13 +93,14 @@ char* put_number(char* p, double d) { return std::to_chars(p, p + 32, d).ptr; }
 
 }  // namespace
 
-// Every byte that needs a look: markup, control characters, "_", and the
-// lead byte of U+FFFE and U+FFFF; one look-up a byte.
+// Every byte that needs a look: the control characters (below 0x20), and
+// these: markup, "_", and the lead byte of U+FFFE and U+FFFF.
+constexpr std::array<char, 6> kLookedAtBytes = {'&', '<', '>', '"', '_', '\xEF'};
+// The same, one look-up a byte.
 constexpr std::array<bool, 256> kLookedAt = [] {
     std::array<bool, 256> t{};
     for (int c = 0; c < 0x20; ++c) t[c] = true;
-    for (unsigned char c : {'&', '<', '>', '"', '_'}) t[c] = true;
-    t[0xEF] = true;
+    for (char c : kLookedAtBytes) t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
 
@@ -113,7 +114,7 @@ std::size_t next_looked_at(std::string_view s, std::size_t i) {
     const auto looked_at = [&](std::size_t at) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
         __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x1F)), x);
-        for (const char c : {'&', '<', '>', '"', '_', '\xEF'}) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(c)));
+        for (const char c : kLookedAtBytes) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8(c)));
         return static_cast<unsigned>(_mm_movemask_epi8(hit));
     };
     if (s.size() >= 16) {
