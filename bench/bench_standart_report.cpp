@@ -7,18 +7,22 @@
 // many classes of 30 pupils (pupils of every social category, one row per
 // pupil on each event sheet with events of every sphere, group rows now and
 // then) and a custom report parameter workbook of 50 triples into a
-// temporary folder, then:
+// temporary folder, then, in each of three rounds (VELTARA_BENCH_ROUNDS):
 //   - runs python3-openpyxl over the class workbooks (every sheet, every row,
 //     read-only mode) as a whole process, the baseline;
-//   - runs the standard report once (every stage) and takes its time and the
-//     peak memory of the run alone;
-//   - runs the custom report once on the same school, likewise.
-// It prints the times, the ratio baseline / report (above 1: the report is
-// faster) and the peak memory; then the processor time of both, which on a
-// machine that others share says more than the clock (the report works on
-// several threads, the baseline on one). Set VELTARA_TIMING=1 for the
-// reports' phases, VELTARA_BENCH_NO_BASELINE=1 to leave out the baseline
-// (for profiling), VELTARA_BENCH_KEEP=1 to keep the school and the outputs.
+//   - runs the standard report (every stage) and takes its time and the peak
+//     memory of the run alone;
+//   - runs the custom report on the same school, likewise.
+// The rounds alternate baseline and reports, so that a busy spell of a shared
+// machine weighs on both alike. It prints each round's times and ratio
+// baseline / report (above 1: the report is faster), then the medians over
+// the rounds, the lowest round's ratio and the highest peak memory, and the
+// processor times, which on a machine that others share say more than the
+// clock (the report works on several threads, the baseline on one). Set
+// VELTARA_TIMING=1 for the reports' phases, VELTARA_BENCH_NO_BASELINE=1 to
+// leave out the baseline (for profiling), VELTARA_BENCH_KEEP=1 to keep the
+// school and the last round's outputs.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,27 +107,62 @@ Outputs outputs_in(const fs::path& folder) {
     return o;
 }
 
-// Runs one report, printing its time, peak memory and outputs against the baseline.
-void report_run(const char* what, std::size_t classes, const fs::path& out, const Timing& baseline,
-                const std::function<void(QuietSink&)>& run) {
+struct Run {
+    double secs = 0, cpu = 0, peak = 0;
+    Outputs out;
+};
+
+// Runs one report into the empty folder `out` and takes its time, processor
+// time, peak memory and outputs.
+Run report_run(const fs::path& out, const std::function<void(QuietSink&)>& run) {
     QuietSink sink;
     reset_peak_rss();
     const double cpu0 = veltara::bench::cpu_seconds();
     auto t0 = std::chrono::steady_clock::now();
     run(sink);
-    const double secs = veltara::bench::seconds_since(t0);
-    const double cpu = veltara::bench::cpu_seconds() - cpu0;
-    const double peak = veltara::bench::peak_rss_mib();
-    const Outputs o = outputs_in(out);
+    Run r;
+    r.secs = veltara::bench::seconds_since(t0);
+    r.cpu = veltara::bench::cpu_seconds() - cpu0;
+    r.peak = veltara::bench::peak_rss_mib();
+    r.out = outputs_in(out);
+    return r;
+}
 
-    std::printf("%s, %zu classes x 30 pupils: %.3f s, peak memory %.0f MiB, %zu files (%.1f MiB)\n", what, classes,
-                secs, peak, o.files, o.mib);
-    if (baseline.wall > 0) {
-        std::printf("  python3-openpyxl reading the class workbooks: %.3f s; ratio reading / report: x%.2f\n",
-                    baseline.wall, baseline.wall / secs);
-        if (baseline.cpu > 0 && cpu > 0)
-            std::printf("  processor time: report %.3f s, reading %.3f s; ratio x%.2f\n", cpu, baseline.cpu,
-                        baseline.cpu / cpu);
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One report over the rounds: each round's time against the baseline of the
+// same round, then the medians and the highest peak.
+void print_report(const char* what, std::size_t classes, const std::vector<Run>& runs,
+                  const std::vector<Timing>& baselines) {
+    std::vector<double> secs, cpus, ratios, cpu_ratios;
+    double peak = 0;
+    std::printf("%s, %zu classes x 30 pupils:\n", what, classes);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Run& r = runs[i];
+        const Timing& b = baselines[i];
+        secs.push_back(r.secs);
+        cpus.push_back(r.cpu);
+        peak = std::max(peak, r.peak);
+        std::printf("  round %zu: %.3f s (processor %.3f s), peak memory %.0f MiB, %zu files (%.1f MiB)", i + 1, r.secs,
+                    r.cpu, r.peak, r.out.files, r.out.mib);
+        if (b.wall > 0) {
+            ratios.push_back(b.wall / r.secs);
+            std::printf("; openpyxl reading %.3f s: x%.2f", b.wall, b.wall / r.secs);
+            if (b.cpu > 0 && r.cpu > 0) cpu_ratios.push_back(b.cpu / r.cpu);
+        }
+        std::printf("\n");
+    }
+    std::printf("  median of %zu rounds: %.3f s, processor %.3f s; peak memory %.0f MiB\n", runs.size(), median(secs),
+                median(cpus), peak);
+    if (!ratios.empty()) {
+        std::printf("  ratio reading / report: x%.2f (median; lowest round x%.2f)\n", median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()));
+        if (!cpu_ratios.empty())
+            std::printf("  processor time ratio: x%.2f (median)\n", median(cpu_ratios));
     } else {
         std::printf("  python3-openpyxl is not available: no baseline\n");
     }
@@ -135,32 +174,52 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
     if (sizes.empty()) sizes = {40, 400};
+    std::size_t rounds = 3;
+    if (const char* r = std::getenv("VELTARA_BENCH_ROUNDS")) rounds = std::max<std::size_t>(1, std::strtoul(r, nullptr, 10));
 
     for (auto classes : sizes) {
         // A folder of this run's own: several people may run the benchmark at once.
         fs::path root = fs::temp_directory_path() /
                         ("veltara-bench-school-" + std::to_string(classes) + "-" + std::to_string(std::random_device{}()));
-        fs::create_directories(root / "out");
         veltara::bench::write_synthetic_school(root, classes, 30, 1);
 
-        const Timing baseline = std::getenv("VELTARA_BENCH_NO_BASELINE") ? Timing{} : openpyxl_reading(root);
-
+        const bool with_baseline = !std::getenv("VELTARA_BENCH_NO_BASELINE");
         const auto etalon = veltara::path_text(root / "etalon" / veltara::u8path("Эталон.xlsx"));
         const auto data = veltara::path_text(root / "data");
         const auto params = root / veltara::u8path("Параметры.xlsx");
         veltara::bench::write_synthetic_custom_params(params, 50);
-        fs::create_directories(root / "out_custom");
         const auto variant = veltara::standart_report::CountingVariant::NoFamilyNoExpelled;
         const veltara::DateTime date{2024, 9, 1};
 
-        report_run("standard report", classes, root / "out", baseline, [&](QuietSink& sink) {
-            veltara::standart_report::create_standart_report(etalon, data, "Не выбрано",
-                                                             veltara::path_text(root / "out"), variant, date, sink);
-        });
-        report_run("custom report (50 triples)", classes, root / "out_custom", baseline, [&](QuietSink& sink) {
-            veltara::custom_report::create_local_report(etalon, data, veltara::path_text(root / "out_custom"),
-                                                        veltara::path_text(params), "Не выбрано", variant, date, sink);
-        });
+        // The rounds alternate the baseline and the reports, so that a busy
+        // spell of a shared machine falls on all of them alike.
+        std::vector<Timing> baselines;
+        std::vector<Run> standard, custom;
+        for (std::size_t round = 0; round < rounds; ++round) {
+            baselines.push_back(with_baseline ? openpyxl_reading(root) : Timing{});
+            const bool last = round + 1 == rounds;
+            const fs::path out = root / (last ? std::string("out") : "out_" + std::to_string(round + 1));
+            const fs::path out_custom =
+                root / (last ? std::string("out_custom") : "out_custom_" + std::to_string(round + 1));
+            fs::create_directories(out);
+            fs::create_directories(out_custom);
+            standard.push_back(report_run(out, [&](QuietSink& sink) {
+                veltara::standart_report::create_standart_report(etalon, data, "Не выбрано", veltara::path_text(out),
+                                                                 variant, date, sink);
+            }));
+            custom.push_back(report_run(out_custom, [&](QuietSink& sink) {
+                veltara::custom_report::create_local_report(etalon, data, veltara::path_text(out_custom),
+                                                            veltara::path_text(params), "Не выбрано", variant, date,
+                                                            sink);
+            }));
+            // Only the last round's outputs are kept.
+            if (!last) {
+                fs::remove_all(out);
+                fs::remove_all(out_custom);
+            }
+        }
+        print_report("standard report", classes, standard, baselines);
+        print_report("custom report (50 triples)", classes, custom, baselines);
         if (std::getenv("VELTARA_BENCH_KEEP")) std::printf("school and outputs kept in %s\n", root.string().c_str());
         else fs::remove_all(root);
     }
