@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+#if defined(_MSC_VER) && defined(_M_X64)
+#include <intrin.h>
+#endif
+
 #include "core/cell.h"
 #include "platform/xlsx/xlsx_write_package.h"
 
@@ -25,6 +32,34 @@ void put16(std::string& s, std::uint16_t v) {
 void put32(std::string& s, std::uint32_t v) {
     put16(s, static_cast<std::uint16_t>(v & 0xFFFF));
     put16(s, static_cast<std::uint16_t>(v >> 16));
+}
+
+// ISA-L's vector code leaves the upper halves of the vector registers in use
+// (it never clears them; its makers leave that to the caller). On Intel
+// processors every SSE instruction after that is slowed until they are
+// cleared, and the sheet XML is written between the compressor's steps: a
+// workbook of five million cells took 0.70 s to build and save instead of
+// 0.50 s. They are cleared after each step, where the processor has AVX
+// (without it, ISA-L runs no such code).
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("avx")]] void zero_upper_halves() { _mm256_zeroupper(); }
+bool has_avx() { return __builtin_cpu_supports("avx"); }
+#elif defined(_MSC_VER) && defined(_M_X64)
+void zero_upper_halves() { _mm256_zeroupper(); }
+bool has_avx() {
+    int info[4];
+    __cpuid(info, 1);
+    const bool avx = (info[2] & (1 << 28)) != 0, os_saves = (info[2] & (1 << 27)) != 0;
+    return avx && os_saves && (_xgetbv(0) & 6) == 6;
+}
+#else
+void zero_upper_halves() {}
+bool has_avx() { return false; }
+#endif
+
+void after_vector_code() {
+    static const bool avx = has_avx();
+    if (avx) zero_upper_halves();
 }
 
 thread_local bool t_keep_buffers = false;
@@ -63,7 +98,9 @@ struct Deflater {
                 const auto [out, out_size] = room();
                 stream.next_out = reinterpret_cast<std::uint8_t*>(out);
                 stream.avail_out = static_cast<std::uint32_t>(out_size);
-                if (isal_deflate(&stream) != COMP_OK) return false;
+                const int status = isal_deflate(&stream);
+                after_vector_code();
+                if (status != COMP_OK) return false;
                 put(out_size - stream.avail_out);
             } while (stream.avail_in > 0 || stream.avail_out == 0 ||
                      (stream.end_of_stream && stream.internal_state.state != ZSTATE_END));
