@@ -1,9 +1,12 @@
 #include "support/support_functions_write.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 
@@ -171,6 +174,42 @@ Lengths count_lengths(const Column& col, const std::optional<std::string>& blank
 // the entries of tables gone are dropped.
 class SharedTextLengths::Store {
 public:
+    // Counts the columns of the view's table that the view shows and that
+    // are not counted yet, on several threads when there are many cells: a
+    // large table is shown first while the report's other work waits for it.
+    void count_shown(const TableView& v) {
+        std::vector<std::size_t> wanted;
+        for (std::size_t c = 0; c < v.cols(); ++c) {
+            const std::size_t table_col = v.table_col(c);
+            if (std::find(wanted.begin(), wanted.end(), table_col) == wanted.end() &&
+                !columns_.contains(Key{v.shared(), table_col, std::string()}))
+                wanted.push_back(table_col);
+        }
+        const std::size_t threads =
+            std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 4, wanted.size()});
+        if (threads < 2 || wanted.size() * v.table().rows() < kManyCells) return;
+        std::vector<Lengths> counted(wanted.size());
+        std::vector<std::exception_ptr> failures(threads);
+        std::atomic<std::size_t> next{0};
+        const auto work = [&](std::size_t t) {
+            try {
+                for (std::size_t i; (i = next++) < wanted.size();)
+                    counted[i] = count_lengths(v.table().col(wanted[i]), std::nullopt);
+            } catch (...) {
+                failures[t] = std::current_exception();
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+            work(0);
+        }
+        for (const auto& f : failures)
+            if (f) std::rethrow_exception(f);
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            columns_.emplace(Key{v.shared(), wanted[i], std::string()}, std::move(counted[i]));
+    }
+
     const Lengths& column(const TableView& v, std::size_t table_col) {
         Key key{v.shared(), table_col, v.blanked().value_or(std::string())};
         if (auto it = columns_.find(key); it != columns_.end()) return it->second;
@@ -188,6 +227,9 @@ public:
     }
 
 private:
+    // Below this many cells a table is counted on the calling thread alone.
+    static constexpr std::size_t kManyCells = 200'000;
+
     struct Key {
         std::weak_ptr<const Table> table;
         std::size_t col;
@@ -487,6 +529,7 @@ void write_view_to_sheet(xlsx::Workbook& wb, xlsx::Sheet& sheet, const TableView
         sheet.set(0, c, std::move(name));
     }
     std::vector<Lengths> column_lengths;
+    if (t_shared_lengths) t_shared_lengths->count_shown(view);
     for (std::size_t c = 0; c < width; ++c) {
         // Those a run keeps, else those the workbook keeps.
         Lengths known = t_shared_lengths ? t_shared_lengths->column(view, view.table_col(c))

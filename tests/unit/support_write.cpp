@@ -430,6 +430,42 @@ TEST(WriteViews, RunCountsFollowTheirTable) {
               std::pair(std::optional(16.0), std::optional(5.0)));
 }
 
+// A large table is counted for a run on several threads at once: the widths
+// and the blanked cells are those of the table counted on one thread.
+TEST(WriteViews, LargeTableCountedOnThreadsAsOnOne) {
+    constexpr std::size_t kRows = 8200, kCols = 25;  // above the cells counted on one thread
+    std::vector<std::string> names;
+    for (std::size_t c = 0; c < kCols; ++c) names.push_back("Колонка " + std::to_string(c));
+    std::vector<std::vector<Cell>> rows;
+    for (std::size_t r = 0; r < kRows; ++r) {
+        std::vector<Cell> row;
+        for (std::size_t c = 0; c < kCols; ++c) {
+            if ((r + c) % 7 == 0) row.emplace_back("Нет статуса");
+            else if ((r * 31 + c) % (kRows / 2) == 0) row.emplace_back(std::string(10 + 2 * c, 'x') + "ёжик");
+            else row.emplace_back("Ученик " + std::to_string((r * 13 + c) % 97));
+        }
+        rows.push_back(std::move(row));
+    }
+    auto shared = std::make_shared<const Table>(make_table(names, std::move(rows)));
+    std::vector<std::size_t> some;
+    for (std::size_t r = 0; r < kRows; r += 3) some.push_back(r);
+    TableView blanked(shared, some);
+    blanked.blank_text("Нет статуса");
+    ViewMap views{{"Все", TableView(shared)}, {"Часть", blanked}};
+
+    const auto alone = write_df_to_excel(views);
+    SharedTextLengths scope;
+    const auto counted = write_df_to_excel(views);
+    for (std::size_t s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(counted.sheet_at(s).column_widths(), alone.sheet_at(s).column_widths());
+        for (std::size_t r = 1; r < 50; ++r)
+            for (std::size_t c = 0; c < kCols; ++c)
+                ASSERT_EQ(text_at(counted.sheet_at(s), r, c), text_at(alone.sheet_at(s), r, c)) << r << ":" << c;
+    }
+    EXPECT_EQ(text_at(counted.sheet_at(1), 1, 0), "");  // row 0 of the table holds the marker in column A
+}
+
 // The contingent writer: the common look, column A 30 wide, every data row's
 // cell in column A left-aligned and wrapped, the header row untouched.
 TEST(WriteDfKontingent, ColumnAWideLeftAndWrapped) {
