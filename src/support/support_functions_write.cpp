@@ -175,26 +175,35 @@ Lengths count_lengths(const Column& col, const std::optional<std::string>& blank
 class SharedTextLengths::Store {
 public:
     // Counts the columns of the view's table that the view shows and that
-    // are not counted yet, on several threads when there are many cells: a
-    // large table is shown first while the report's other work waits for it.
+    // are not counted yet (as the view shows them: with its blanked text),
+    // on several threads when there are many cells: a large table is shown
+    // first while the report's other work waits for it.
     void count_shown(const TableView& v) {
+        const std::string blank = v.blanked().value_or(std::string());
         std::vector<std::size_t> wanted;
         for (std::size_t c = 0; c < v.cols(); ++c) {
             const std::size_t table_col = v.table_col(c);
             if (std::find(wanted.begin(), wanted.end(), table_col) == wanted.end() &&
-                !columns_.contains(Key{v.shared(), table_col, std::string()}))
+                !columns_.contains(Key{v.shared(), table_col, blank}))
                 wanted.push_back(table_col);
         }
         const std::size_t threads =
             std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 4, wanted.size()});
         if (threads < 2 || wanted.size() * v.table().rows() < kManyCells) return;
-        std::vector<Lengths> counted(wanted.size());
+        // Per column: the table's counts, and the view's when it blanks a text.
+        std::vector<std::pair<Lengths, Lengths>> counted(wanted.size());
         std::vector<std::exception_ptr> failures(threads);
         std::atomic<std::size_t> next{0};
         const auto work = [&](std::size_t t) {
             try {
-                for (std::size_t i; (i = next++) < wanted.size();)
-                    counted[i] = count_lengths(v.table().col(wanted[i]), std::nullopt);
+                for (std::size_t i; (i = next++) < wanted.size();) {
+                    const Column& col = v.table().col(wanted[i]);
+                    // The map is only read until every thread is done.
+                    const auto known = columns_.find(Key{v.shared(), wanted[i], std::string()});
+                    Lengths plain = known != columns_.end() ? known->second : count_lengths(col, std::nullopt);
+                    if (!blank.empty()) counted[i].second = blanked_lengths(*plain, col, blank);
+                    counted[i].first = std::move(plain);
+                }
             } catch (...) {
                 failures[t] = std::current_exception();
             }
@@ -206,8 +215,10 @@ public:
         }
         for (const auto& f : failures)
             if (f) std::rethrow_exception(f);
-        for (std::size_t i = 0; i < wanted.size(); ++i)
-            columns_.emplace(Key{v.shared(), wanted[i], std::string()}, std::move(counted[i]));
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            columns_.emplace(Key{v.shared(), wanted[i], std::string()}, std::move(counted[i].first));
+            if (!blank.empty()) columns_.emplace(Key{v.shared(), wanted[i], blank}, std::move(counted[i].second));
+        }
     }
 
     const Lengths& column(const TableView& v, std::size_t table_col) {
@@ -216,19 +227,24 @@ public:
         std::erase_if(columns_, [](const auto& e) { return e.first.table.expired(); });
         const Column& col = v.table().col(table_col);
         if (key.blank.empty()) return columns_.emplace(std::move(key), count_lengths(col, std::nullopt)).first->second;
-        // A view that blanks a text counts as the table does, but for the
-        // cells of that text: only texts of its size are looked at again.
-        std::vector<std::uint32_t> lengths = *column(TableView(v.shared()), table_col);
-        for (std::size_t r = 0; r < col.size(); ++r)
-            if (const std::string* t = col[r].text_if(); t && t->size() == key.blank.size() && *t == key.blank)
-                lengths[r] = 0;
-        return columns_.emplace(std::move(key), std::make_shared<const std::vector<std::uint32_t>>(std::move(lengths)))
-            .first->second;
+        const Lengths& plain = column(TableView(v.shared()), table_col);
+        return columns_.emplace(std::move(key), blanked_lengths(*plain, col, key.blank)).first->second;
     }
 
 private:
     // Below this many cells a table is counted on the calling thread alone.
     static constexpr std::size_t kManyCells = 200'000;
+
+    // A view that blanks a text counts as the table does, but for the cells
+    // of that text: only texts of its size are looked at again.
+    static Lengths blanked_lengths(const std::vector<std::uint32_t>& plain, const Column& col,
+                                   const std::string& blank) {
+        std::vector<std::uint32_t> lengths = plain;
+        for (std::size_t r = 0; r < col.size(); ++r)
+            if (const std::string* t = col[r].text_if(); t && t->size() == blank.size() && *t == blank)
+                lengths[r] = 0;
+        return std::make_shared<const std::vector<std::uint32_t>>(std::move(lengths));
+    }
 
     struct Key {
         std::weak_ptr<const Table> table;
