@@ -427,6 +427,9 @@ void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTabl
     write_svodka(*df, reg.number_of_classes, step.in.checkbox_expelled, lists.items,
                  svodka_events(events, policy.blank_event_marker()), out, current_time);
     stage_done("Сводка");
+    // The event lists are not needed any more: let go while the last
+    // workbooks are being saved (those queued keep what they show).
+    events = EventOutputs();
     write_column_summary(*df, out, current_time);
     stage_done("per-column summary");
 }
@@ -478,6 +481,8 @@ void run_report(const RunInput& in, RunPolicy& policy, MessageSink& sink) {
     stage_done("event reports");
 
     if (!prepare_register(reg.pupils, in, sink, &name_forms)) return;
+    // Let go now, while workbooks are being saved, not at the end of the run.
+    name_forms = sf::NameForms();
     stage_done("register preparation");
     const fs::path out = u8path(in.path_end_folder);
     const StepContext step{in, out, current_time, sink};
