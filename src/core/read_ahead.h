@@ -24,18 +24,21 @@ inline std::size_t read_ahead_threads() {
 }
 
 // Calls read(item) for every item on `threads` threads of its own, never
-// more than twice that many items ahead of the use, and use(item, result)
-// on this thread in the items' order. A failure of read reaches this thread
+// more than `ahead` times that many items ahead of the use, and
+// use(item, result) on this thread in the items' order. A failure of read reaches this thread
 // when its item's turn comes; a failure of either (a cancelled run) ends the
 // loop once the reads under way are done. `read` must not touch what `use`
 // changes.
+// Twice as many items as threads keeps memory low for large items; small
+// ones of uneven cost keep the threads busier further ahead.
 template <class Item, class Read, class Use>
-void read_ahead_in_order(const std::vector<Item>& items, std::size_t threads, Read&& read, Use&& use) {
+void read_ahead_in_order(const std::vector<Item>& items, std::size_t threads, Read&& read, Use&& use,
+                         std::size_t ahead = 2) {
     using Result = std::invoke_result_t<Read&, const Item&>;
     const std::size_t n = items.size();
     if (n == 0) return;
     threads = std::clamp<std::size_t>(threads, 1, n);
-    const std::size_t window = 2 * threads;
+    const std::size_t window = std::max<std::size_t>(ahead, 1) * threads;
 
     struct Slot {
         std::optional<Result> result;

@@ -321,6 +321,10 @@ std::optional<Table> check_event_sheet(ReadSheet&& t, const char* sheet, const s
     return rows;
 }
 
+// Class workbooks read ahead per reading thread: a class is small, and its
+// reading time varies with its events, so the readers are kept well ahead.
+constexpr std::size_t kClassesAhead = 4;
+
 }  // namespace
 
 void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors, MessageSink& sink,
@@ -374,7 +378,7 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
         sink.progress("Файл: " + w.file);
         errors.table.append(std::move(w.errors.table));
         if (w.passed) add(std::move(w));
-    });
+    }, kClassesAhead);
     rows_for_other_files_before(nullptr);
 }
 

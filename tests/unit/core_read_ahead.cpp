@@ -29,27 +29,31 @@ void uneven_pause(int i) {
 
 TEST(ReadAhead, ResultsUsedInTheItemsOrderAndNeverFarAhead) {
     for (std::size_t threads : {1u, 3u, 8u}) {
-        for (int n : {0, 2, 200}) {
-            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(n) + " items");
-            const auto items = numbers(n);
-            std::atomic<int> used{0}, furthest_ahead{0};
-            std::vector<int> seen;
-            read_ahead_in_order(
-                items, threads,
-                [&](const int& i) {
-                    int ahead = i - used.load();
-                    for (int f = furthest_ahead.load(); ahead > f && !furthest_ahead.compare_exchange_weak(f, ahead);) {
-                    }
-                    uneven_pause(i);
-                    return std::to_string(i * 2);
-                },
-                [&](const int& i, std::string&& r) {
-                    EXPECT_EQ(r, std::to_string(i * 2));
-                    seen.push_back(i);
-                    ++used;
-                });
-            EXPECT_EQ(seen, items);
-            EXPECT_LE(furthest_ahead.load(), static_cast<int>(2 * threads));
+        for (std::size_t ahead : {2u, 5u}) {
+            for (int n : {0, 2, 200}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(ahead) + " ahead, " +
+                             std::to_string(n) + " items");
+                const auto items = numbers(n);
+                std::atomic<int> used{0}, furthest_ahead{0};
+                std::vector<int> seen;
+                read_ahead_in_order(
+                    items, threads,
+                    [&](const int& i) {
+                        int far = i - used.load();
+                        for (int f = furthest_ahead.load(); far > f && !furthest_ahead.compare_exchange_weak(f, far);) {
+                        }
+                        uneven_pause(i);
+                        return std::to_string(i * 2);
+                    },
+                    [&](const int& i, std::string&& r) {
+                        EXPECT_EQ(r, std::to_string(i * 2));
+                        seen.push_back(i);
+                        ++used;
+                    },
+                    ahead);
+                EXPECT_EQ(seen, items);
+                EXPECT_LE(furthest_ahead.load(), static_cast<int>(ahead * threads));
+            }
         }
     }
 }
