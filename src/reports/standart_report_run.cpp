@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include "core/folders.h"
@@ -422,6 +425,21 @@ void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTabl
     stage_done("personal-data check");
     policy.reports_on_marked_register(df, lists, list_sheets, step, stage_done);
 
+    // The per-column summary reads the register alone: it is made on a
+    // thread of its own while the status summaries and Сводка are made here,
+    // at the end of the run, when the saves no longer fill the cores. Its
+    // workbook goes to the run's queue like the others.
+    std::exception_ptr column_failure;
+    xlsx::SaveQueue* const saves = xlsx::current_save_queue();
+    std::jthread column_summary([&] {
+        try {
+            std::optional<xlsx::SaveScope> scope;
+            if (saves) scope.emplace(*saves);
+            write_column_summary(*df, out, current_time);
+        } catch (...) {
+            column_failure = std::current_exception();
+        }
+    });
     write_status_summaries(*df, out, current_time);
     stage_done("status summaries");
     write_svodka(*df, reg.number_of_classes, step.in.checkbox_expelled, lists.items,
@@ -430,7 +448,8 @@ void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTabl
     // The event lists are not needed any more: let go while the last
     // workbooks are being saved (those queued keep what they show).
     events = EventOutputs();
-    write_column_summary(*df, out, current_time);
+    column_summary.join();
+    if (column_failure) std::rethrow_exception(column_failure);
     stage_done("per-column summary");
 }
 

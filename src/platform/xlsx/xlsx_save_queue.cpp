@@ -79,6 +79,8 @@ void SaveQueue::work() {
 SaveScope::SaveScope(SaveQueue& queue) : previous_(t_queue) { t_queue = &queue; }
 SaveScope::~SaveScope() { t_queue = previous_; }
 
+SaveQueue* current_save_queue() { return t_queue; }
+
 void save_or_queue(Workbook&& wb, const std::filesystem::path& file) {
     if (t_queue) t_queue->submit(std::move(wb), file);
     else wb.save(file);

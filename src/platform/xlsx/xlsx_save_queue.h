@@ -66,6 +66,10 @@ private:
     SaveQueue* previous_;
 };
 
+// The queue of the SaveScope alive on this thread, or null: for work handed
+// to another thread, which saves into the same queue under a scope of its own.
+SaveQueue* current_save_queue();
+
 // Saves at once, or queues when a SaveScope is alive on this thread.
 void save_or_queue(Workbook&& wb, const std::filesystem::path& file);
 // The same, and the finished file is reported to `sink` (by the queue, once
