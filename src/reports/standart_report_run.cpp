@@ -7,6 +7,7 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -431,7 +432,7 @@ void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTabl
     // workbook goes to the run's queue like the others.
     std::exception_ptr column_failure;
     xlsx::SaveQueue* const saves = xlsx::current_save_queue();
-    std::jthread column_summary([&] {
+    const auto column_summary_work = [&] {
         try {
             std::optional<xlsx::SaveScope> scope;
             if (saves) scope.emplace(*saves);
@@ -439,7 +440,13 @@ void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTabl
         } catch (...) {
             column_failure = std::current_exception();
         }
-    });
+    };
+    std::jthread column_summary;
+    try {
+        column_summary = std::jthread(column_summary_work);
+    } catch (const std::system_error&) {
+        column_summary_work();  // no thread to be had: made here first
+    }
     write_status_summaries(*df, out, current_time);
     stage_done("status summaries");
     write_svodka(*df, reg.number_of_classes, step.in.checkbox_expelled, lists.items,
@@ -448,7 +455,7 @@ void write_register_outputs(Register& reg, EventOutputs& events, const ErrorTabl
     // The event lists are not needed any more: let go while the last
     // workbooks are being saved (those queued keep what they show).
     events = EventOutputs();
-    column_summary.join();
+    if (column_summary.joinable()) column_summary.join();
     if (column_failure) std::rethrow_exception(column_failure);
     stage_done("per-column summary");
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <type_traits>
@@ -210,7 +211,11 @@ public:
         };
         {
             std::vector<std::jthread> helpers;
-            for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+            try {
+                for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, t);
+            } catch (const std::system_error&) {
+                // No more threads to be had: those started and this one count the rest.
+            }
             work(0);
         }
         for (const auto& f : failures)
