@@ -25,12 +25,12 @@ inline std::size_t read_ahead_threads() {
 
 // Calls read(item) for every item on `threads` threads of its own, never
 // more than `ahead` times that many items ahead of the use, and
-// use(item, result) on this thread in the items' order. A failure of read reaches this thread
-// when its item's turn comes; a failure of either (a cancelled run) ends the
-// loop once the reads under way are done. `read` must not touch what `use`
-// changes.
-// Twice as many items as threads keeps memory low for large items; small
-// ones of uneven cost keep the threads busier further ahead.
+// use(item, result) on this thread in the items' order. A failure of read
+// reaches this thread when its item's turn comes; a failure of either (a
+// cancelled run) ends the loop once the reads under way are done. `read`
+// must not touch what `use` changes. Twice as many items as threads keeps
+// memory low for large items; small items of uneven cost keep the threads
+// busier further ahead.
 template <class Item, class Read, class Use>
 void read_ahead_in_order(const std::vector<Item>& items, std::size_t threads, Read&& read, Use&& use,
                          std::size_t ahead = 2) {

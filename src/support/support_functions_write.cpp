@@ -220,6 +220,7 @@ public:
         }
         for (const auto& f : failures)
             if (f) std::rethrow_exception(f);
+        drop_tables_gone();
         for (std::size_t i = 0; i < wanted.size(); ++i) {
             columns_.emplace(Key{v.shared(), wanted[i], std::string()}, std::move(counted[i].first));
             if (!blank.empty()) columns_.emplace(Key{v.shared(), wanted[i], blank}, std::move(counted[i].second));
@@ -229,16 +230,20 @@ public:
     const Lengths& column(const TableView& v, std::size_t table_col) {
         Key key{v.shared(), table_col, v.blanked().value_or(std::string())};
         if (auto it = columns_.find(key); it != columns_.end()) return it->second;
-        std::erase_if(columns_, [](const auto& e) { return e.first.table.expired(); });
+        drop_tables_gone();
         const Column& col = v.table().col(table_col);
         if (key.blank.empty()) return columns_.emplace(std::move(key), count_lengths(col, std::nullopt)).first->second;
-        const Lengths& plain = column(TableView(v.shared()), table_col);
-        return columns_.emplace(std::move(key), blanked_lengths(*plain, col, key.blank)).first->second;
+        Lengths blanked = blanked_lengths(*column(TableView(v.shared()), table_col), col, key.blank);
+        return columns_.emplace(std::move(key), std::move(blanked)).first->second;
     }
 
 private:
     // Below this many cells a table is counted on the calling thread alone.
     static constexpr std::size_t kManyCells = 200'000;
+
+    void drop_tables_gone() {
+        std::erase_if(columns_, [](const auto& e) { return e.first.table.expired(); });
+    }
 
     // A view that blanks a text counts as the table does, but for the cells
     // of that text: only texts of its size are looked at again.
