@@ -328,8 +328,7 @@ constexpr std::size_t kClassesAhead = 4;
 }  // namespace
 
 void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors, MessageSink& sink,
-                      const std::function<void(ClassWork&)>& prepare_pupils,
-                      const std::function<void(ClassWork&)>& prepare_events, const std::function<void(ClassWork&&)>& add,
+                      CountingVariant checkbox_expelled, const std::function<void(ClassWork&&)>& add,
                       const CheckRules& rules) {
     constexpr std::string_view kXlsx = ".xlsx";
     const std::vector<fs::path> entries = list_folder(u8path(data_folder));
@@ -351,11 +350,11 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
         else if (check_sheet_header(f.soc->names(), ref.soc, file, kSocSheet, true, w.errors, rules.soc_unnamed)) {
             w.passed = true;
             w.pupils = std::move(*f.soc);
-            prepare_pupils(w);
+            prepare_class_pupils(w, checkbox_expelled);
             // The event sheets: a stop on the first one stops the second as well.
             w.educ = check_event_sheet(std::move(f.educ), kEducSheet, ref.educ, file, w.errors);
             if (w.educ) w.other = check_event_sheet(std::move(f.other), kOtherSheet, ref.other, file, w.errors);
-            prepare_events(w);
+            join_class_events(w);
         }
         return w;
     };

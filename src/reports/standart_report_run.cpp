@@ -385,8 +385,7 @@ Register assemble_register(const RunInput& in, const Reference& ref, ErrorTable&
                            MessageSink& sink) {
     Register reg;
     scan_data_folder(
-        in.data_folder, ref, errors, sink, [&](ClassWork& w) { prepare_class_pupils(w, in.checkbox_expelled); },
-        join_class_events,
+        in.data_folder, ref, errors, sink, in.checkbox_expelled,
         [&](ClassWork&& w) {
             ClassRows rows{w.file, w.values.class_label, {reg.pupils.rows(), 0}, {reg.educ_events.rows(), 0},
                            {reg.other_events.rows(), 0}};

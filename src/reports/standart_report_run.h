@@ -112,14 +112,12 @@ bool check_sheet_header(const std::vector<std::string>& header, const std::vecto
                         const std::string& file, const std::string& sheet, bool is_soc, ErrorTable& errors,
                         bool check_unnamed = true);
 // Walks the data folder. Every class workbook is read and checked on a
-// reading thread; when its "Соцпаспорт" passes, `prepare_pupils` runs there
-// on it, then its event sheets are checked and `prepare_events` runs. Here,
-// in the files' order, the rows of each file join `errors`, and `add` gets
-// every class whose "Соцпаспорт" passed. The preparations read nothing that
-// `add` changes.
+// reading thread; when its "Соцпаспорт" passes, its pupils are prepared
+// there (prepare_class_pupils), then its event sheets are checked and joined
+// with them (join_class_events). Here, in the files' order, the rows of each
+// file join `errors`, and `add` gets every class whose "Соцпаспорт" passed.
 void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors, MessageSink& sink,
-                      const std::function<void(ClassWork&)>& prepare_pupils,
-                      const std::function<void(ClassWork&)>& prepare_events, const std::function<void(ClassWork&&)>& add,
+                      CountingVariant checkbox_expelled, const std::function<void(ClassWork&&)>& add,
                       const CheckRules& rules = standart_check_rules());
 
 // The pupils of a class prepared for the register (white-space names,

@@ -161,8 +161,8 @@ Lengths count_lengths(const Column& col, const std::optional<std::string>& blank
     std::vector<std::uint32_t> lengths(col.size(), 0);
     for (std::size_t r = 0; r < col.size(); ++r) {
         if (r + kAhead < col.size()) prefetch_text(col[r + kAhead]);
-        if (const std::string* t = col[r].text_if())
-            if (!t->empty() && (!blank || *t != *blank)) lengths[r] = static_cast<std::uint32_t>(text_length(*t));
+        if (const std::string* t = col[r].text_if(); t && !t->empty() && !is_blanked(col[r], blank ? &*blank : nullptr))
+            lengths[r] = static_cast<std::uint32_t>(text_length(*t));
     }
     return std::make_shared<const std::vector<std::uint32_t>>(std::move(lengths));
 }
@@ -180,6 +180,7 @@ public:
     // on several threads when there are many cells: a large table is shown
     // first while the report's other work waits for it.
     void count_shown(const TableView& v) {
+        if (v.cols() * v.table().rows() < kManyCells) return;
         const std::string blank = v.blanked().value_or(std::string());
         std::vector<std::size_t> wanted;
         for (std::size_t c = 0; c < v.cols(); ++c) {
@@ -251,8 +252,7 @@ private:
                                    const std::string& blank) {
         std::vector<std::uint32_t> lengths = plain;
         for (std::size_t r = 0; r < col.size(); ++r)
-            if (const std::string* t = col[r].text_if(); t && t->size() == blank.size() && *t == blank)
-                lengths[r] = 0;
+            if (is_blanked(col[r], &blank)) lengths[r] = 0;
         return std::make_shared<const std::vector<std::uint32_t>>(std::move(lengths));
     }
 

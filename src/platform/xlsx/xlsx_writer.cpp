@@ -309,9 +309,7 @@ void Sheet::row_cells(std::size_t row, std::vector<CellRef>& out) const {
         if (!v) v = &kNothing;
     // A styled source row styles every one of its cells, empty ones included;
     // otherwise an empty text writes nothing, as a missing cell does.
-    auto shown = [&](const Cell* v) {
-        return row_style >= 0 || !(v->missing() || (v->is_text() && v->text().empty()));
-    };
+    auto shown = [&](const Cell* v) { return row_style >= 0 || !v->empty_or_missing(); };
     if (set.empty()) {
         // The usual row: the source's cells alone.
         for (std::size_t c = 0; c < n; ++c)
