@@ -66,7 +66,10 @@ Cell amount(const Cell& c) {
     return Cell("Ошибка: значение " + c.to_text() + " в колонке Сумма не является числом");
 }
 
+// The period end: a date cell stays the date it is; only a text loses its
+// white space.
 Cell period_end(const Cell& c) {
+    if (c.is_date()) return c;
     const std::string t = c.to_text();
     if (sf::is_error_text(t)) return Cell(t);
     const std::string s = cheking_egisso::drop_space_symbols(t);

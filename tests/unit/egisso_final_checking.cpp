@@ -104,6 +104,25 @@ TEST(CheckSheet, SnilsPeriodEndAndBasis) {
     EXPECT_EQ(texts(r.period_sums, "Сумма").back(), "30");  // a faulty amount counts 0
 }
 
+// A period end held as a date stays that date in every list; only a text
+// loses its white space.
+TEST(CheckSheet, PeriodEndDateStaysADate) {
+    const Cell a("12345678901"), b("11122233344");
+    SheetErrors errors = empty_sheet_errors();
+    const SheetReport r = check_sheet(sheet_of({
+                                          {"L1", Cell(kJan), Cell(kDec), Cell(100.0), a},          // row 2
+                                          {"L1", Cell(kJan), Cell(kDec), Cell(100.0), a},          // row 3: twin of 2
+                                          {"L1", Cell(kJan), Cell(kDec), Cell(200.0), a},          // row 4: amount
+                                          {"L1", Cell(kJan), Cell(" 31.12. 2024\t"), Cell(5.0), b},  // row 5
+                                      }),
+                                      "Выверка", "Лист1", errors);
+    EXPECT_EQ(errors.period.rows(), 0u);
+    const Cell dec(kDec), none;
+    EXPECT_EQ(r.duplicates.col("Период назначения ПО"), (Column{dec, dec, none}));
+    EXPECT_EQ(r.hand_check.col("Период назначения ПО"), (Column{dec, dec, none}));
+    EXPECT_EQ(r.snils.col("Период назначения ПО"), (Column{dec, dec, dec, Cell("31.12.2024")}));
+}
+
 std::string with_prefix(const fs::path& dir, const std::string& prefix) {
     for (const auto& e : fs::directory_iterator(dir))
         if (file_name_text(e.path()).rfind(prefix, 0) == 0) return file_name_text(e.path());
