@@ -201,6 +201,28 @@ TEST(XlsxReaderCells, Date1904System) {
     EXPECT_EQ(text_of(cell, R"(<workbookPr date1904="0"/>)"), "1899-12-31 00:00:00");
 }
 
+// A duration ("[h]:mm", an elapsed time) is no day of a calendar: it reads
+// alike in both date systems.
+TEST(XlsxReaderCells, Date1904SystemKeepsDurations) {
+    const std::string duration = R"(<c r="A2" s="8"><v>1.5</v></c>)";
+    EXPECT_EQ(text_of(duration, R"(<workbookPr date1904="1"/>)"), "1900-01-01 12:00:00");
+    EXPECT_EQ(text_of(duration), "1900-01-01 12:00:00");
+    struct Case {
+        std::uint32_t id;
+        const char* code;
+        bool elapsed;
+    };
+    const Case cases[] = {
+        {46, "", true},           {21, "", false},         {164, "[h]:mm:ss", true}, {164, "[MM]:ss", true},
+        {164, "[ss].00", true},   {164, "h:mm:ss", false}, {164, "[Red]0.00", false}, {164, "[$-419]d mmmm", false},
+        {164, "\"[h]\" 0", false}, {164, "[hm]", false},   {164, "[]0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(is_elapsed_format(c.id, c.code), c.elapsed);
+    }
+}
+
 TEST(XlsxReaderCells, TypedAndFormulaModes) {
     const std::string data =
         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>n</t></is></c><c r="B1" t="inlineStr"><is><t>d</t></is></c>)"

@@ -574,7 +574,9 @@ private:
                 double d = 0;
                 if (!parse_xml_double(v, d)) throw XmlError("cell " + cell_name({c.row, c.col}) + " holds no number");
                 // A date of the 1904 system: the same day counted from 1900.
-                if (date1904_ && d >= 1 && date_styles_.is_date(c.xf)) d += kDays1900To1904;
+                // A duration is no day and stays as it is.
+                if (date1904_ && d >= 1 && date_styles_.is_date(c.xf) && !date_styles_.is_elapsed(c.xf))
+                    d += kDays1900To1904;
                 c.value = Cell(d);
                 return;
             }

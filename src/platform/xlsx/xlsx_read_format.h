@@ -38,7 +38,8 @@ inline constexpr std::size_t kMaxMergedCells = std::size_t{1} << 22;
 // Dates of a workbook in the 1904 date system are given as the serial
 // numbers of the 1900 system (the one every workbook we write uses): a
 // number in a date format of at least 1 (a day, not a time alone) is moved
-// by the days between the two systems' starts.
+// by the days between the two systems' starts. A number in an elapsed-time
+// format ("[h]:mm:ss") is a duration and is not moved.
 inline constexpr double kDays1900To1904 = 1462;
 
 // One stored cell (a value, a formula or only a format).

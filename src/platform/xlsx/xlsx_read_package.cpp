@@ -222,19 +222,21 @@ bool is_builtin_date_format(std::uint32_t id) {
     return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
 }
 
-bool is_date_format_code(std::string_view code) {
+namespace {
+
+// Walks a number format code: `on_bracket` is given the text inside each
+// [bracket], `on_char` each character outside quoted text, brackets and
+// escapes. True as soon as either says true.
+template <class OnBracket, class OnChar>
+bool any_in_format_code(std::string_view code, OnBracket on_bracket, OnChar on_char) {
     for (std::size_t i = 0; i < code.size(); ++i) {
-        char c = code[i];
+        const char c = code[i];
         switch (c) {
-            case '"': {
-                auto q = code.find('"', i + 1);
-                if (q == std::string_view::npos) return false;
-                i = q;
-                break;
-            }
+            case '"':
             case '[': {
-                auto q = code.find(']', i + 1);
+                auto q = code.find(c == '"' ? '"' : ']', i + 1);
                 if (q == std::string_view::npos) return false;
+                if (c == '[' && on_bracket(code.substr(i + 1, q - i - 1))) return true;
                 i = q;
                 break;
             }
@@ -243,14 +245,41 @@ bool is_date_format_code(std::string_view code) {
             case '*':
                 ++i;  // the next character is shown as is, or is padding
                 break;
-            case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
-            case 'h': case 'H': case 's': case 'S':
-                return true;
             default:
+                if (on_char(c)) return true;
                 break;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool is_date_format_code(std::string_view code) {
+    return any_in_format_code(
+        code, [](std::string_view) { return false; },
+        [](char c) {
+            switch (c) {
+                case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
+                case 'h': case 'H': case 's': case 'S':
+                    return true;
+                default:
+                    return false;
+            }
+        });
+}
+
+bool is_elapsed_format(std::uint32_t id, std::string_view code) {
+    if (code.empty()) return id == 46;
+    // One of h, m, s repeated in brackets: "[h]", "[mm]", "[ss]".
+    return any_in_format_code(
+        code,
+        [](std::string_view inside) {
+            const char first = inside.empty() ? '\0' : static_cast<char>(inside[0] | 0x20);
+            return (first == 'h' || first == 'm' || first == 's') &&
+                   std::all_of(inside.begin(), inside.end(), [&](char c) { return (c | 0x20) == first; });
+        },
+        [](char) { return false; });
 }
 
 void unescape_stored_string(std::string& s, std::size_t from) {
@@ -463,6 +492,7 @@ const Styles& Package::styles() {
             auto custom = codes.find(id);
             st.xf_is_date.push_back(custom != codes.end() ? is_date_format_code(custom->second)
                                                           : is_builtin_date_format(id));
+            st.xf_is_elapsed.push_back(is_elapsed_format(id, custom != codes.end() ? custom->second : ""));
         }
     }
     styles_ = std::move(st);

@@ -46,11 +46,17 @@ bool is_builtin_date_format(std::uint32_t id);
 // A custom format code that shows a date or time: a d, m, y, h or s outside
 // quoted text, [brackets] and escaped characters.
 bool is_date_format_code(std::string_view code);
+// A format that shows an elapsed time ("[h]:mm:ss", "[mm]:ss", "[s]"): the
+// built-in id 46, or a code with hours, minutes or seconds in brackets
+// outside quoted text. Its number is a duration, not a point in time.
+bool is_elapsed_format(std::uint32_t id, std::string_view code);
 
 // The styles part, as far as reading values needs it.
 struct Styles {
-    std::vector<bool> xf_is_date;  // cellXfs: the style shows a date or time
+    std::vector<bool> xf_is_date;     // cellXfs: the style shows a date or time
+    std::vector<bool> xf_is_elapsed;  // cellXfs: the style shows an elapsed time
     bool is_date(std::uint32_t style) const { return style < xf_is_date.size() && xf_is_date[style]; }
+    bool is_elapsed(std::uint32_t style) const { return style < xf_is_elapsed.size() && xf_is_elapsed[style]; }
 };
 
 // Shared strings, all in one arena.

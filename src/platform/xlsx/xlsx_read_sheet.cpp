@@ -594,7 +594,10 @@ private:
                 break;
         }
         if (is_date) {
-            if (auto dt = DateTime::from_excel_serial(d, ctx_.date1904))
+            // A duration counts from the 1900 start whatever the workbook's
+            // date system: it is no day of a calendar.
+            const bool date1904 = ctx_.date1904 && !ctx_.styles->is_elapsed(c.style);
+            if (auto dt = DateTime::from_excel_serial(d, date1904))
                 return ctx_.mode == CellMode::Text ? Cell(dt->iso()) : Cell(*dt);
         }
         return ctx_.mode == CellMode::Text ? Cell(number_to_text(d)) : Cell(d);
