@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 #if defined(__linux__)
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "platform/xlsx/xlsx_writer.h"
 #include "support/openpyxl_dump.h"
 #include "support/test_support.h"
+#include "support/zip_builder.h"
 #include "tables/diff_tables.h"
 #include "tables/split_table.h"
 #include "tables/union_file_xlsx.h"
@@ -327,4 +329,227 @@ TEST(RealFiles, WholeSheetRangeIsTooLargeNotDamaged) {
     union_file_xlsx::union_files_xlsx(path_text(dir / "data"), path_text(dir / "out"), sink);
     EXPECT_EQ(sink.messages.at(0).text, union_file_xlsx::kDoneMessage);
     EXPECT_EQ(cell_at(only_output(dir / "out"), "far_1", 1048575, 16383, xlsx::CellMode::Text), Cell("x"));
+}
+
+namespace {
+
+// A one-sheet workbook "Лист1" as a Mac or another library writes it, in the
+// 1904 date system or the 1900 one. Its styles: xf 1 a date, 2 "[h]:mm:ss",
+// 3 the built-in elapsed format 46, 4 "[mm]:ss", 5 a date with a time.
+void write_dated_book(const fs::path& file, const std::string& sheet_data, bool date1904) {
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
+    const std::string xf = R"( fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)";
+    test::write_zip(
+        file,
+        {{"[Content_Types].xml",
+          R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+          R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+          R"(<Default Extension="xml" ContentType="application/xml"/>)"
+          R"(<Override PartName="/xl/workbook.xml" ContentType=")" + ct + R"(sheet.main+xml"/>)"
+          R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType=")" + ct + R"(worksheet+xml"/>)"
+          R"(<Override PartName="/xl/styles.xml" ContentType=")" + ct + R"(styles+xml"/></Types>)"},
+         {"_rels/.rels",
+          R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Type=")" + rel + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+         {"xl/workbook.xml", R"(<?xml version="1.0"?><workbook xmlns=")" + main + R"(" xmlns:r=")" + rel + R"(">)" +
+                                 (date1904 ? R"(<workbookPr date1904="1"/>)" : "<workbookPr/>") +
+                                 R"(<sheets><sheet name="Лист1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+         {"xl/_rels/workbook.xml.rels",
+          R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Type=")" + rel + R"(/worksheet" Target="worksheets/sheet1.xml"/>)"
+          R"(<Relationship Id="rId2" Type=")" + rel + R"(/styles" Target="styles.xml"/></Relationships>)"},
+         {"xl/styles.xml",
+          R"(<?xml version="1.0"?><styleSheet xmlns=")" + main + R"("><numFmts count="3">)"
+          R"(<numFmt numFmtId="164" formatCode="[h]:mm:ss"/><numFmt numFmtId="165" formatCode="[mm]:ss"/>)"
+          R"(<numFmt numFmtId="166" formatCode="dd\.mm\.yyyy\ hh:mm"/></numFmts>)"
+          R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
+          R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
+          R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
+          R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs><cellXfs count="6">)"
+          R"(<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/><xf numFmtId="14")" + xf +
+              R"(<xf numFmtId="164")" + xf + R"(<xf numFmtId="46")" + xf + R"(<xf numFmtId="165")" + xf +
+              R"(<xf numFmtId="166")" + xf +
+              R"(</cellXfs><cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>)"},
+         {"xl/worksheets/sheet1.xml", R"(<?xml version="1.0"?><worksheet xmlns=")" + main + R"(" xmlns:r=")" + rel +
+                                          R"("><sheetData>)" + sheet_data + "</sheetData></worksheet>"}});
+}
+
+std::string text_cell(const std::string& ref, const std::string& text) {
+    return R"(<c r=")" + ref + R"(" t="inlineStr"><is><t>)" + text + "</t></is></c>";
+}
+
+std::string number_cell(const std::string& ref, int style, double value) {
+    char v[32];
+    std::snprintf(v, sizeof v, "%.17g", value);
+    return R"(<c r=")" + ref + R"(" s=")" + std::to_string(style) + R"("><v>)" + v + "</v></c>";
+}
+
+// Dates, dates with times and durations in rows 1 to 3; in the 1904 system
+// the dates' serial numbers are 1462 days smaller, the durations the same.
+std::string dated_rows(bool date1904) {
+    const double shift = date1904 ? 0 : 1462;
+    return "<row r=\"1\">" + text_cell("A1", "Дата") + text_cell("B1", "Длительность") + text_cell("C1", "Часы") +
+           text_cell("D1", "Минуты") + text_cell("E1", "Дата и время") + "</row><row r=\"2\">" +
+           number_cell("A2", 1, 42369 + shift) + number_cell("B2", 2, 1.5) + number_cell("C2", 3, 30.25) +
+           number_cell("D2", 4, 0.75) + number_cell("E2", 5, 42369.5 + shift) + "</row><row r=\"3\">" +
+           number_cell("A3", 1, 40000 + shift) + number_cell("B3", 2, 2.25) + number_cell("C3", 3, 1000.125) +
+           number_cell("D3", 4, 3.5) + number_cell("E3", 5, 40000.25 + shift) + "</row>";
+}
+
+// Array formulas as libraries save them: over A5:B6 and C8:D8 without saved
+// results (only their first cells stored), over A9:A10 with them; a formula
+// without a result and one with it.
+const char* kFormulaRows =
+    R"(<row r="5"><c r="A5"><f t="array" ref="A5:B6">1+2</f></c></row>)"
+    R"(<row r="8"><c r="C8"><f t="array" ref="C8:D8">TRANSPOSE(B2:B3)</f></c></row>)"
+    R"(<row r="9"><c r="A9"><f t="array" ref="A9:A10">B2:B3*2</f><v>3</v></c></row>)"
+    R"(<row r="10"><c r="A10"><v>4.5</v></c></row>)"
+    R"(<row r="11"><c r="B11"><f>B2*2</f></c><c r="C11"><f>C2+1</f><v>31.25</v></c></row>)";
+
+// Each cell of the source sheets as openpyxl reads it, both its formula and
+// its saved value, against the same cell of the result's sheet: one line per
+// difference ("" when there is none, "skip" without python3-openpyxl).
+std::string openpyxl_differences(const fs::path& result,
+                                 const std::vector<std::tuple<fs::path, std::string, std::string>>& sheets) {
+    if (!test::have_openpyxl()) return "skip";
+    static const char* kScript = R"PY(
+import sys, warnings
+warnings.simplefilter("ignore")
+import openpyxl
+try:
+    from openpyxl.worksheet.formula import ArrayFormula
+except ImportError:  # before openpyxl 3.1 an array formula's range is kept beside its text
+    ArrayFormula = None
+
+def shown(ws, key):
+    cell = ws._cells.get(key)
+    if cell is None or cell.value is None:
+        return ("n", None)
+    v = cell.value
+    if ArrayFormula is not None and isinstance(v, ArrayFormula):
+        return (cell.data_type, ("array", v.ref, v.text))
+    array = getattr(ws, "formula_attributes", {}).get(cell.coordinate)
+    if array and array.get("t") == "array":
+        return (cell.data_type, ("array", array.get("ref"), v))
+    if isinstance(v, (int, float)) and not isinstance(v, bool):
+        return (cell.data_type, float(v))
+    return (cell.data_type, type(v).__name__, v)
+
+result = sys.argv[1]
+args = sys.argv[2:]
+for i in range(0, len(args), 3):
+    source, sheet, target = args[i:i + 3]
+    for values in (False, True):
+        src = openpyxl.load_workbook(source, data_only=values)[sheet]
+        res = openpyxl.load_workbook(result, data_only=values)[target]
+        for key in sorted(set(src._cells) | set(res._cells)):
+            a, b = shown(src, key), shown(res, key)
+            if a != b:
+                print("%s %s %s%s: %r in the source, %r in the result" % (
+                    source.rsplit("/", 1)[-1], sheet, "values " if values else "", key, a, b))
+)PY";
+    const fs::path script = result.parent_path().parent_path() / "differences.py";
+    test::write_bytes(script, kScript);
+    std::string cmd = test::openpyxl_python() + " '" + script.string() + "' '" + result.string() + "'";
+    for (const auto& [source, sheet, target] : sheets)
+        cmd += " '" + source.string() + "' '" + sheet + "' '" + target + "'";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        if (pclose(p) != 0) out += "python3 failed";
+    }
+    return out;
+}
+
+// The folder of Excel-made reference workbooks beside the project, when there is one.
+fs::path xlsx_reference_folder() {
+    return fs::path(VELTARA_FIXTURES).parent_path().parent_path().parent_path() / "shared" / "xlsx-reference";
+}
+
+}  // namespace
+
+// Workbooks in the 1904 date system: dates move to the 1900 system of the
+// result, durations ("[h]:mm:ss", "[mm]:ss") keep their length; the cells of
+// an array formula's range other than its first hold no value where the
+// source holds none. Every cell reads in openpyxl as it reads in the source.
+TEST(RealFiles, UnionKeepsDurationsAndArrayFormulaRanges) {
+    TempDir dir;
+    const fs::path data = dir / "data", out = dir / "out";
+    fs::create_directories(data);
+    fs::create_directories(out);
+    write_dated_book(data / "mac.xlsx", dated_rows(true) + kFormulaRows, true);
+    write_dated_book(data / "pc.xlsx", dated_rows(false) + kFormulaRows, false);
+    std::vector<std::tuple<fs::path, std::string, std::string>> sheets{{data / "mac.xlsx", "Лист1", "mac_1"},
+                                                                       {data / "pc.xlsx", "Лист1", "pc_1"}};
+    const fs::path reference = xlsx_reference_folder();
+    for (const char* name : {"date_1904_01", "date_1904_02", "array_formula01", "array_formula02", "array_formula03",
+                             "array_formula04"}) {
+        const fs::path file = reference / (std::string(name) + ".xlsx");
+        if (!fs::exists(file)) continue;
+        fs::copy_file(file, data / file.filename());
+        sheets.emplace_back(data / file.filename(), "Sheet1", std::string(name) + "_1");
+    }
+    RecordingSink sink;
+    union_file_xlsx::union_files_xlsx(path_text(data), path_text(out), sink);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].text, union_file_xlsx::kDoneMessage);
+    const fs::path result = only_output(out);
+
+    using M = xlsx::CellMode;
+    for (const char* sheet : {"mac_1", "pc_1"}) {
+        SCOPED_TRACE(sheet);
+        EXPECT_EQ(cell_at(result, sheet, 1, 0, M::Text), Cell("2020-01-01 00:00:00"));
+        EXPECT_EQ(cell_at(result, sheet, 2, 4, M::Text), Cell("2013-07-07 06:00:00"));
+        // A duration of a day and a half, of 30 and of 1000 hours.
+        EXPECT_EQ(cell_at(result, sheet, 1, 1, M::Text), Cell("1900-01-01 12:00:00"));
+        EXPECT_EQ(cell_at(result, sheet, 1, 2, M::Text), Cell("1900-01-30 06:00:00"));
+        EXPECT_EQ(cell_at(result, sheet, 2, 2, M::Text), Cell("1902-09-26 03:00:00"));
+        EXPECT_EQ(cell_at(result, sheet, 2, 3, M::Text), Cell("1900-01-03 12:00:00"));
+        EXPECT_EQ(cell_at(result, sheet, 4, 0, M::Formula), Cell("=1+2"));
+        for (auto [row, col] : {std::pair<std::size_t, std::size_t>{4, 1}, {5, 0}, {5, 1}, {7, 3}, {7, 2}, {10, 1}})
+            EXPECT_TRUE(cell_at(result, sheet, row, col, M::Typed).missing()) << row << ":" << col;
+        EXPECT_EQ(cell_at(result, sheet, 8, 0, M::Typed), Cell(3.0));
+        EXPECT_EQ(cell_at(result, sheet, 9, 0, M::Typed), Cell(4.5));
+        EXPECT_EQ(cell_at(result, sheet, 10, 2, M::Typed), Cell(31.25));
+    }
+    const std::string differences = openpyxl_differences(result, sheets);
+    if (differences == "skip") GTEST_SKIP() << "python3-openpyxl is not installed";
+    EXPECT_EQ(differences, "");
+}
+
+// Split and difference read a 1904 workbook as its 1900 twin: the same
+// dates, the same durations.
+TEST(RealFiles, SplitAndDifferenceReadDurationsOf1904Workbooks) {
+    TempDir dir;
+    write_dated_book(dir / "mac.xlsx", dated_rows(true), true);
+    write_dated_book(dir / "pc.xlsx", dated_rows(false), false);
+    std::map<std::string, std::vector<std::vector<Cell>>> parts[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path out = dir / (i ? "pc" : "mac");
+        fs::create_directories(out);
+        RecordingSink sink;
+        split_table::split_table(path_text(dir / (i ? "pc.xlsx" : "mac.xlsx")), 2,
+                                 split_table::SplitVariant::OneWorkbook, path_text(out), sink);
+        ASSERT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(sink.messages[0].text, split_table::kSuccessMessage);
+        const fs::path result = only_output(out);
+        const xlsx::Reader reader(result);
+        for (const auto& sheet : reader.sheet_names()) parts[i][sheet] = test::sheet_rows(result, sheet);
+    }
+    EXPECT_EQ(parts[0], parts[1]);
+    EXPECT_GE(parts[0].size(), 2u);
+
+    fs::create_directories(dir / "diff");
+    RecordingSink sink;
+    diff_tables::find_diffrence("Лист1", "Лист1", path_text(dir / "mac.xlsx"), path_text(dir / "pc.xlsx"),
+                                path_text(dir / "diff"), sink);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].text, diff_tables::kSuccessMessage);
+    const fs::path result = only_output(dir / "diff");
+    const xlsx::Reader reader(result);
+    for (const auto& sheet : reader.sheet_names())
+        EXPECT_EQ(test::sheet_rows(result, sheet), (std::vector<std::vector<Cell>>{})) << sheet;
 }

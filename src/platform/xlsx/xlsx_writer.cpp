@@ -819,7 +819,15 @@ lxw_error write_formula_cell(lxw_worksheet* ws, const Sheet& sheet, std::size_t 
             number = kNoResult;
             text.without_result = true;
         }
-        return worksheet_write_array_formula_num(ws, row, col, lr, lc, formula, fmt, *number);
+        lxw_error err = worksheet_write_array_formula_num(ws, row, col, lr, lc, formula, fmt, *number);
+        // The library fills the rest of the range with zeros. Those cells
+        // hold no value and no format instead; the sheet's own cells there
+        // (saved results, formats) are written over them as they follow.
+        for (lxw_row_t pr = row; err == LXW_NO_ERROR && pr <= lr; ++pr)
+            for (lxw_col_t pc = col; err == LXW_NO_ERROR && pc <= lc; ++pc)
+                if (pr != row || pc != col) err = worksheet_write_number(ws, pr, pc, kNoResult, nullptr);
+        if (lr != row || lc != col) text.without_result = true;
+        return err;
     }
     if (number) return worksheet_write_formula_num(ws, row, col, formula, fmt, *number);
     return worksheet_write_formula_str(ws, row, col, formula, fmt, excel_text(v.text(), text.buffer, text.fixes));
