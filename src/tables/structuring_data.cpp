@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/folders.h"
@@ -97,7 +99,8 @@ Gathered gather(const std::string& data_folder, const std::string& sheet, const 
 
 // The key column as text, the rows sorted by it (by character codes, rows
 // of one key in the order gathered), then every digit-only text as a number.
-// Returns the key texts of the sorted rows.
+// Returns the keys of the sorted rows as the table now holds them, as text
+// (a key "0123" has become 123).
 std::vector<std::string> sort_by_key(Table& t, std::size_t key_col) {
     std::vector<std::string> keys(t.rows());
     for (std::size_t r = 0; r < t.rows(); ++r) keys[r] = t.at(r, key_col).to_text();
@@ -105,14 +108,12 @@ std::vector<std::string> sort_by_key(Table& t, std::size_t key_col) {
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     Table sorted = t.take_rows(order);
-    std::vector<std::string> sorted_keys(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        sorted_keys[i] = std::move(keys[order[i]]);
-        sorted.at(i, key_col) = Cell(sorted_keys[i]);
-    }
+    for (std::size_t i = 0; i < order.size(); ++i) sorted.at(i, key_col) = Cell(std::move(keys[order[i]]));
     for (std::size_t c = 0; c < sorted.cols(); ++c)
         for (Cell& v : sorted.col(c)) v = save_convert_to_int(v);
     t = std::move(sorted);
+    std::vector<std::string> sorted_keys(t.rows());
+    for (std::size_t i = 0; i < t.rows(); ++i) sorted_keys[i] = t.at(i, key_col).to_text();
     return sorted_keys;
 }
 
@@ -155,16 +156,26 @@ void write_per_value(const Table& t, const std::vector<std::string>& keys, const
     const std::string folder_text = path_text(folder);
     const std::size_t folder_chars = text::utf8_length(folder_text);
     if (folder_chars > kMaxFolderChars) throw Error(Failure::OverLenPathDir, folder_text);
+    // The distinct values in the order they first come, each with its rows:
+    // keys that sorted apart ("0123", "123") may name one value once made numbers.
+    std::vector<std::string> values;
+    std::vector<std::vector<std::size_t>> rows_of;
+    {
+        std::unordered_map<std::string_view, std::size_t> index;
+        for (std::size_t r = 0; r < keys.size(); ++r) {
+            const auto [at, added] = index.emplace(keys[r], values.size());
+            if (added) {
+                values.push_back(keys[r]);
+                rows_of.emplace_back();
+            }
+            rows_of[at->second].push_back(r);
+        }
+    }
     text::UniqueNames used;
-    std::size_t position = 0;
-    for (std::size_t begin = 0; begin < keys.size(); ++position) {
+    for (std::size_t position = 0; position < values.size(); ++position) {
         sink.check_cancel();
-        std::size_t end = begin;
-        while (end < keys.size() && keys[end] == keys[begin]) ++end;
-        const std::string& value = keys[begin];
-        std::vector<std::size_t> rows(end - begin);
-        std::iota(rows.begin(), rows.end(), begin);
-        begin = end;
+        const std::string& value = values[position];
+        const std::vector<std::size_t>& rows = rows_of[position];
         const auto name = per_value_name(value, position, folder_chars, used);
         if (!name) {
             errors.add_row({Cell(value), Cell("Не удалось сохранить файл с названием: " + value +

@@ -116,6 +116,23 @@ TEST(StructuringData, KeysAsTextAndTheirFileNames) {
     EXPECT_EQ(save_convert_to_int(Cell(" 12")), Cell(" 12"));
 }
 
+// A key of digits names its file by the number it becomes: "0123" and 123
+// are one value, whose workbook holds the number.
+TEST(StructuringData, DigitKeysNameTheirFileByTheirNumber) {
+    Folders f;
+    plan(f.data / "a.xlsx", {{Cell(1.0), Cell("0123")}, {Cell(2.0), Cell("05")}, {Cell(3.0), Cell(123.0)},
+                             {Cell(4.0), Cell("9")}});
+    Outcome o = run(f.data, f.out, "1", "2", "2");
+    EXPECT_EQ(messages(o.sink), (std::vector<std::string>{"info: Данные успешно обработаны"}));
+    EXPECT_EQ(o.per_value, (std::vector<std::string>{"123.xlsx", "5.xlsx", "9.xlsx"}));
+    EXPECT_EQ(test::sheet_rows(f.out / u8path(kSubFolder) / u8path("123.xlsx"), "Sheet"),
+              (Rows{{Cell("Название файла"), Cell("1"), Cell("2")},
+                    {Cell("a"), Cell(1.0), Cell(123.0)},
+                    {Cell("a"), Cell(3.0), Cell(123.0)}}));
+    EXPECT_EQ(test::sheet_rows(f.out / u8path(kSubFolder) / u8path("5.xlsx"), "Sheet"),
+              (Rows{{Cell("Название файла"), Cell("1"), Cell("2")}, {Cell("a"), Cell(2.0), Cell(5.0)}}));
+}
+
 // Rows without a key value are left out; fewer columns than asked are
 // padded, more are cut.
 TEST(StructuringData, ColumnsPaddedAndCut) {
