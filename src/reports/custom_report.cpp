@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 
 #include "core/error_log.h"
@@ -407,6 +408,12 @@ sr::RegisterSheets CustomRun::register_sheets() const {
 [[noreturn]] void CustomRun::no_pupils() const { throw Error(Failure::NotGoodSheet, "no pupil rows"); }
 
 void CustomRun::reference_checked(const sr::Reference& ref) {
+    // A parameter workbook that is not there is a path problem of the run, as
+    // a missing data folder is, not a damaged workbook.
+    const fs::path params = u8path(params_report_);
+    if (std::error_code ec; !fs::exists(params, ec))
+        throw fs::filesystem_error("parameter workbook not found", params,
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
     params_ = prepare_file_params(params_report_);
     check_params(params_, ref);
     counts_ = std::make_unique<ClassCounts>(params_);

@@ -181,12 +181,17 @@ std::vector<std::string> missing_sheets(const xlsx::Reader& reader) {
 
 // Checks a sheet's header against the reference; returns false (with the row
 // added) when a check stops the work on it.
-bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& reference,
-                        const std::string& file, const std::string& sheet, bool is_soc, ErrorTable& errors,
-                        bool check_unnamed) {
+bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& required,
+                        const std::vector<std::string>& reference, const std::string& file, const std::string& sheet,
+                        bool is_soc, ErrorTable& errors, bool check_unnamed) {
     const auto& texts = is_soc ? rowtext::kSocTexts : rowtext::kEventTexts;
 
-    auto missing = missing_from(reference, header);
+    // Only what the report needs counts as missing (in the reference's
+    // order); a column that only the reference has is a difference from it,
+    // found below.
+    const std::set<std::string_view> needed(required.begin(), required.end());
+    std::vector<std::string> missing = missing_from(reference, header);
+    std::erase_if(missing, [&](const std::string& name) { return !needed.count(name); });
     if (!missing.empty()) {
         errors.add(Cell(file), Cell(sheet), texts.missing, Cell(join(missing, ";")));
         return false;
@@ -309,13 +314,14 @@ ClassFile read_class_file(const fs::path& entry) {
 
 // One event sheet of a class workbook checked; nullopt when the work on the
 // rest of the file stops. A sheet without data rows gives an empty table.
-std::optional<Table> check_event_sheet(ReadSheet&& t, const char* sheet, const std::vector<std::string>& reference,
-                                       const std::string& file, ErrorTable& errors) {
+std::optional<Table> check_event_sheet(ReadSheet&& t, const char* sheet, const std::vector<std::string>& required,
+                                       const std::vector<std::string>& reference, const std::string& file,
+                                       ErrorTable& errors) {
     if (!t) {
         errors.add(Cell(file), Cell(), rowtext::kCannotOpen, Cell());
         return std::nullopt;
     }
-    if (!check_sheet_header(t->names(), reference, file, sheet, false, errors)) return std::nullopt;
+    if (!check_sheet_header(t->names(), required, reference, file, sheet, false, errors)) return std::nullopt;
     Table rows = drop_empty_rows(*t);
     if (rows.empty()) errors.add(Cell(file), Cell(sheet), rowtext::kNoData, Cell());
     return rows;
@@ -347,14 +353,19 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
         if (!f.opened) w.errors.add(Cell(file), Cell(), rules.cannot_open, Cell());
         else if (!f.missing.empty()) w.errors.add(Cell(file), Cell(), rules.missing_sheets(f.missing), Cell());
         else if (!f.soc) w.errors.add(Cell(file), Cell(), rules.soc_unreadable, Cell());
-        else if (check_sheet_header(f.soc->names(), ref.soc, file, kSocSheet, true, w.errors, rules.soc_unnamed)) {
+        else if (check_sheet_header(f.soc->names(), rules.soc, ref.soc, file, kSocSheet, true, w.errors,
+                                    rules.soc_unnamed)) {
             w.passed = true;
             w.pupils = std::move(*f.soc);
             prepare_class_pupils(w, checkbox_expelled);
-            // The event sheets: a stop on the first one stops the second as well.
-            w.educ = check_event_sheet(std::move(f.educ), kEducSheet, ref.educ, file, w.errors);
-            if (w.educ) w.other = check_event_sheet(std::move(f.other), kOtherSheet, ref.other, file, w.errors);
-            join_class_events(w);
+            // The event sheets, each checked and joined before the next: a
+            // stop on the first one stops the second as well.
+            w.educ = check_event_sheet(std::move(f.educ), kEducSheet, rules.educ, ref.educ, file, w.errors);
+            join_class_events(w, &ClassWork::educ);
+            if (w.educ) {
+                w.other = check_event_sheet(std::move(f.other), kOtherSheet, rules.other, ref.other, file, w.errors);
+                join_class_events(w, &ClassWork::other);
+            }
         }
         return w;
     };

@@ -211,10 +211,16 @@ void prepare_class_pupils(ClassWork& work, CountingVariant checkbox_expelled) {
     else work.errors.add(Cell(file), Cell(kSocSheet), empty_file_text(), Cell());
 }
 
+void join_class_events(ClassWork& work, std::optional<Table> ClassWork::*events) {
+    std::optional<Table>& rows = work.*events;
+    const char* sheet = events == &ClassWork::educ ? kEducSheet : kOtherSheet;
+    if (rows && !rows->empty())
+        rows = join_events(std::move(*rows), work.pupils, work.values, work.file, sheet, work.errors);
+}
+
 void join_class_events(ClassWork& work) {
-    for (auto [events, sheet] : {std::pair{&work.educ, kEducSheet}, std::pair{&work.other, kOtherSheet}})
-        if (*events && !(*events)->empty())
-            *events = join_events(std::move(**events), work.pupils, work.values, work.file, sheet, work.errors);
+    join_class_events(work, &ClassWork::educ);
+    join_class_events(work, &ClassWork::other);
 }
 
 void add_to_register(ClassWork&& work, Register& reg) {

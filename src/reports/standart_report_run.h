@@ -107,15 +107,18 @@ const char* empty_file_text();
 using table_ops::drop_empty_rows;
 
 Reference check_reference(const std::string& etalon_file, const CheckRules& rules = standart_check_rules());
-// `check_unnamed`: unnamed columns stop the work on the sheet.
-bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& reference,
-                        const std::string& file, const std::string& sheet, bool is_soc, ErrorTable& errors,
-                        bool check_unnamed = true);
+// Checks a sheet's header: first for the report's `required` columns, then
+// against the reference's exact list. `check_unnamed`: unnamed columns stop
+// the work on the sheet.
+bool check_sheet_header(const std::vector<std::string>& header, const std::vector<std::string>& required,
+                        const std::vector<std::string>& reference, const std::string& file, const std::string& sheet,
+                        bool is_soc, ErrorTable& errors, bool check_unnamed = true);
 // Walks the data folder. Every class workbook is read and checked on a
 // reading thread; when its "Соцпаспорт" passes, its pupils are prepared
-// there (prepare_class_pupils), then its event sheets are checked and joined
-// with them (join_class_events). Here, in the files' order, the rows of each
-// file join `errors`, and `add` gets every class whose "Соцпаспорт" passed.
+// there (prepare_class_pupils), then each event sheet in turn is checked and
+// joined with them (join_class_events), so that a class's rows come sheet by
+// sheet. Here, in the files' order, the rows of each file join `errors`, and
+// `add` gets every class whose "Соцпаспорт" passed.
 void scan_data_folder(const std::string& data_folder, const Reference& ref, ErrorTable& errors, MessageSink& sink,
                       CountingVariant checkbox_expelled, const std::function<void(ClassWork&&)>& add,
                       const CheckRules& rules = standart_check_rules());
@@ -124,7 +127,10 @@ void scan_data_folder(const std::string& data_folder, const Reference& ref, Erro
 // dropped rows, "Файл", class number and letter, "Класс_буква", the counting
 // filter, "Пустой файл"), with the class values.
 void prepare_class_pupils(ClassWork& work, CountingVariant checkbox_expelled);
-// Its event rows joined with its pupils; group rows follow.
+// The rows of one event sheet (`&ClassWork::educ` or `&ClassWork::other`)
+// joined with its pupils; group rows follow.
+void join_class_events(ClassWork& work, std::optional<Table> ClassWork::*events);
+// Both event sheets joined, in their order.
 void join_class_events(ClassWork& work);
 // The prepared class added to the register.
 void add_to_register(ClassWork&& work, Register& reg);

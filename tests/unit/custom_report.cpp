@@ -354,6 +354,108 @@ TEST(CustomReportRun, FailuresEndTheRunWithTheirMessage) {
     }
 }
 
+// A parameter workbook that is not there is a path problem, as a missing
+// folder is: the standard report's text, nothing written.
+TEST(CustomReportRun, MissingParameterWorkbookGivesThePathMessage) {
+    const School school;
+    fs::remove(school.params_file);
+    RecordingSink sink;
+    school.run_custom(sink, school.folders.out);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(sink.messages[0].text,
+              "Перенесите файлы, конечную папку с которой вы работете в корень диска. Проблема может быть\n в слишком "
+              "длинном пути к обрабатываемым файлам или конечной папке.");
+    EXPECT_TRUE(fs::is_empty(school.folders.out));
+}
+
+namespace {
+
+// The error rows of one class workbook in their order: sheet, description, value.
+std::vector<V> class_error_rows(const fs::path& out, const std::string& file) {
+    const Rows rows = test::sheet_rows(output(out, "Ошибки в файлах от"), "Ошибки");
+    std::vector<V> found;
+    if (rows.empty()) return found;
+    std::map<std::string, std::size_t> col;
+    for (std::size_t c = 0; c < rows[0].size(); ++c) col[rows[0][c].to_text()] = c;
+    auto at = [&](const std::vector<Cell>& row, const char* name) {
+        const std::size_t c = col.at(name);
+        return c < row.size() ? row[c].to_text() : std::string();
+    };
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (at(rows[r], "Название файла") == file)
+            found.push_back(
+                {at(rows[r], "Название листа"), at(rows[r], "Описание ошибки"), at(rows[r], "Значение ошибки")});
+    return found;
+}
+
+// Both reports on the school of one folder; the result folders of each.
+struct BothRuns {
+    explicit BothRuns(const School& school) : standard(school.folders.root / "standard") {
+        fs::create_directories(standard);
+        standart_report::create_standart_report(path_text(school.ref), path_text(school.folders.data), "Не выбрано",
+                                                path_text(standard), CountingVariant::All, kDate, standard_sink);
+        school.run_custom(custom_sink, school.folders.out);
+    }
+    fs::path standard;
+    RecordingSink standard_sink, custom_sink;
+};
+
+}  // namespace
+
+// A class workbook that has every column a report requires but lacks one
+// the reference has: its row is that of a difference from the reference;
+// only a column the report requires is reported missing.
+TEST(CustomReportRun, ColumnOnlyTheReferenceHasIsADifference) {
+    test::SchoolSheets s;
+    s.soc.push_back("Статус_Кружок");  // a school's own column
+    const School school(s);
+    test::SchoolSheets no_club = s, no_educ_note = s, no_other_note = s;
+    no_club.soc.pop_back();
+    no_educ_note.educ.erase(std::find(no_educ_note.educ.begin(), no_educ_note.educ.end(), "Примечание"));
+    no_other_note.other.erase(std::find(no_other_note.other.begin(), no_other_note.other.end(), "Примечание"));
+    ASSERT_EQ(s.educ.back(), "Примечание");
+    ASSERT_EQ(s.other.back(), "Примечание");
+    test::write_class(school.folders.data / u8path("7В.xlsx"), no_club);
+    test::write_class(school.folders.data / u8path("7Г.xlsx"), no_educ_note);
+    test::write_class(school.folders.data / u8path("7Д.xlsx"), no_other_note);
+    const BothRuns runs(school);
+
+    const std::string differs =
+        "В файле на указанном листе найдены лишние или отличающиеся колонки по сравнению с эталоном.";
+    const std::string stopped = " ДАННЫЕ ФАЙЛА НЕ ОБРАБОТАНЫ !!! ";
+    const std::string missing = "В файле на указанном листе не найдены указанные обязательные колонки. ";
+    for (const fs::path& out : {school.folders.out, runs.standard}) {
+        SCOPED_TRACE(path_text(out));
+        const bool custom = out == school.folders.out;
+        EXPECT_EQ(class_error_rows(out, "7В"), (std::vector<V>{{"Соцпаспорт", differs + stopped, "Статус_Кружок"}}));
+        EXPECT_EQ(class_error_rows(out, "7Г"),
+                  (std::vector<V>{{"Образовательные мероприятия", custom ? differs : missing, "Примечание"}}));
+        EXPECT_EQ(class_error_rows(out, "7Д"),
+                  (std::vector<V>{{"Прочие мероприятия", custom ? differs : missing, "Примечание"}}));
+    }
+}
+
+// The rows of one class workbook come sheet by sheet: those about
+// "Образовательные мероприятия" before those about "Прочие мероприятия",
+// in both reports.
+TEST(CustomReportRun, ErrorRowsOfAClassComeInSheetOrder) {
+    const School school;
+    const test::SchoolSheets s;
+    test::write_class(school.folders.data / u8path("7Е.xlsx"), s,
+                      {{{"ФИО", Cell("Иванов Иван Иванович")}, {"Статус_Номер_класса", Cell(7.0)},
+                        {"Статус_Буква_класса", Cell("Е")}, {"Статус_Пол", Cell("М")}}},
+                      {{{"ФИО", Cell("Нет Такого Ученика")}, {"Количество_участников", Cell(1.0)}}}, {});
+    const BothRuns runs(school);
+    const std::vector<V> expected{
+        {"Образовательные мероприятия",
+         "Указанные ФИО отсутствуют на листе Соцпаспорт ['Нет Такого Ученика']. Написание ФИО должно совпадать.", ""},
+        {"Прочие мероприятия",
+         " Отсутствуют данные на листе.Это НЕВАЖНАЯ ОШИБКА, если в вашей школе не требуется заполнять этот лист.", ""}};
+    EXPECT_EQ(class_error_rows(school.folders.out, "7Е"), expected);
+    EXPECT_EQ(class_error_rows(runs.standard, "7Е"), expected);
+}
+
 namespace {
 
 // Every workbook below a folder by its path without the times of the run.
