@@ -1,6 +1,8 @@
 // veltara-cli: runs a tool tab from the command line.
 //
 //   veltara-cli COMMAND [--PARAM VALUE]... [--json]
+//   veltara-cli COMMAND --help    that command's parameters
+//   veltara-cli --help            every command with its parameters
 //
 // COMMAND is the tool operation a tab calls, each PARAM one of its parameters
 // with the value the tab would pass (paths, radio values, "Yes"/"No", entry
@@ -224,6 +226,17 @@ std::string usage_line(const forms::Param& p) {
     return line + "\n";
 }
 
+// A command with its tab's caption, then its parameters.
+std::string command_usage(const forms::Descriptor& d) {
+    std::string caption = d.caption;
+    for (auto& ch : caption)
+        if (ch == '\n') ch = ' ';
+    std::string u = "  " + d.command + "  (" + caption + ")\n";
+    for (const auto& p : d.steps)
+        if (p.kind != forms::ParamKind::Label) u += usage_line(p);
+    return u;
+}
+
 void print_usage(std::FILE* to) {
     std::string u =
         "usage: veltara-cli COMMAND [--PARAM VALUE]... [--json]\n"
@@ -236,14 +249,13 @@ void print_usage(std::FILE* to) {
         "error box, 1 an error box, 2 usage error, 130 cancelled.\n"
         "\n"
         "commands:\n";
-    for (const auto& d : forms::descriptors()) {
-        std::string caption = d.caption;
-        for (auto& ch : caption)
-            if (ch == '\n') ch = ' ';
-        u += "  " + d.command + "  (" + caption + ")\n";
-        for (const auto& p : d.steps)
-            if (p.kind != forms::ParamKind::Label) u += usage_line(p);
-    }
+    for (const auto& d : forms::descriptors()) u += command_usage(d);
+    std::fwrite(u.data(), 1, u.size(), to);
+}
+
+// The usage of one command: its parameters, captions and defaults.
+void print_command_usage(const forms::Descriptor& d, std::FILE* to) {
+    const std::string u = "usage: veltara-cli " + d.command + " [--PARAM VALUE]... [--json]\n\n" + command_usage(d);
     std::fwrite(u.data(), 1, u.size(), to);
 }
 
@@ -281,7 +293,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (a == "--help" || a == "-h") {
-            print_usage(stdout);
+            print_command_usage(*command, stdout);
             return kExitOk;
         }
         if (a.size() < 3 || a.compare(0, 2, "--") != 0) return usage_error("unexpected argument \"" + a + "\"");

@@ -251,6 +251,31 @@ TEST(Cli, HelpListsCommandsAndParameters) {
     EXPECT_TRUE(fs::exists(dir / "error.log"));
 }
 
+// Help after a command shows that command alone: its caption, its
+// parameters with their captions and defaults.
+TEST(Cli, CommandHelpShowsThatCommandOnly) {
+    test::TempDir dir;
+    const CliRun all = run_cli(dir, {"--help"});
+    for (const char* flag : {"--help", "-h"}) {
+        SCOPED_TRACE(flag);
+        const CliRun r = run_cli(dir, {"split_table", "--file_data_split", "a.xlsx", flag});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("usage: veltara-cli split_table ", 0), 0u) << r.out;
+        for (const char* word : {"(Разделение  таблицы)", "--checkbox_split <radio>", "--file_data_split <file>",
+                                 "--number_column <entry>", "--path_to_end_folder <folder>", "[по умолчанию: 0]",
+                                 "файл с таблицей (.xlsx, .xlsm)", "0 - А) По листам в одном файле"})
+            EXPECT_NE(r.out.find(word), std::string::npos) << word;
+        // No other command, and every line of it stands in the list of all commands.
+        for (const char* other : {"create_standart_report", "union_files_xlsx", "commands:"})
+            EXPECT_EQ(r.out.find(other), std::string::npos) << other;
+        const auto lines = lines_of(r.out);
+        ASSERT_GT(lines.size(), 3u);
+        for (std::size_t i = 2; i < lines.size(); ++i)
+            EXPECT_NE(all.out.find(lines[i] + "\n"), std::string::npos) << lines[i];
+    }
+}
+
 TEST(Cli, UsageErrorsExitWithTwoAndAUsageText) {
     const std::vector<std::vector<std::string>> cases = {
         {},
