@@ -34,6 +34,9 @@ StepsArea::StepsArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     content->installEventFilter(this);
+    // The view changes height without the area doing so when the sideways
+    // scroll bar comes or goes.
+    viewport()->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &StepsArea::update_fold);
 }
 
@@ -53,6 +56,8 @@ bool StepsArea::eventFilter(QObject* watched, QEvent* event) {
         // The content's controls take their places after this event.
         if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize || event->type() == QEvent::Show)
             QMetaObject::invokeMethod(this, &StepsArea::update_fold, Qt::QueuedConnection);
+    } else if (watched == viewport() && event->type() == QEvent::Resize) {
+        QMetaObject::invokeMethod(this, &StepsArea::update_fold, Qt::QueuedConnection);
     }
     return QScrollArea::eventFilter(watched, event);
 }

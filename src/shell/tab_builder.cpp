@@ -96,7 +96,7 @@ int char_width(const QWidget* w, int chars) { return w->fontMetrics().horizontal
 QString accessible_text(const std::string& caption) {
     QString text = QString::fromStdString(caption);
     while (text.endsWith('\n')) text.chop(1);
-    return text.replace('\n', ' ');
+    return text;
 }
 
 QString one_line(const std::string& caption) { return QString::fromStdString(caption).simplified(); }

@@ -101,7 +101,8 @@ QLabel* make_logo_label(QWidget* parent);
 // Width of `chars` characters of the widget's font, as the entry and label sizes count them.
 int char_width(const QWidget* w, int chars);
 // A caption as its accessible name: the caption as it stands, its line breaks
-// read as blanks and those at its end dropped; blanks are kept, also at the end.
+// and blanks kept (also blanks at the end); only line breaks at its end are
+// dropped, as they only make room below it.
 QString accessible_text(const std::string& caption);
 // A caption on one line, for the title of a picker's dialog.
 QString one_line(const std::string& caption);

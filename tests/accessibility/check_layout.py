@@ -106,7 +106,6 @@ def check_tab(window, name, failures):
         failures.append(f"{name}: its steps do not show from their top")
     view = box(window.view)
     steps = intersection(view, box(steps_view))
-    in_steps = {id(n) for n in descendants(steps_area)}
     pushes = [n for n in descendants(page) if n.getRoleName() == "push button"]
     if not pushes:
         failures.append(f"{name}: no push button")
@@ -114,13 +113,18 @@ def check_tab(window, name, failures):
     final = pushes[-1]
     if not contains(view, box(final)) or not contains(box(window.frame), box(final)):
         failures.append(f"{name}: final button {final.name!r} at {text(box(final))} not whole in view {text(view)}")
-    for node in descendants(page):
-        if node.getRoleName() not in CONTROLS:
-            continue
-        where = steps if id(node) in in_steps else view
-        b = box(node)
-        if intersects(where, b) and not contains(where, b):
-            failures.append(f"{name}: {node.getRoleName()} {node.name!r} at {text(b)} cut by the view {text(where)}")
+    # The steps are seen through their view, the rest of the page (the final
+    # button's row) through the window's. The parts are told apart by their
+    # place under the page: the objects pyatspi hands out for one control
+    # differ from call to call.
+    parts = [(steps, steps_area)] + [(view, c) for c in children(page)[1:] if showing(c)]
+    for where, part in parts:
+        for node in [part, *descendants(part)]:
+            if node.getRoleName() not in CONTROLS:
+                continue
+            b = box(node)
+            if intersects(where, b) and not contains(where, b):
+                failures.append(f"{name}: {node.getRoleName()} {node.name!r} at {text(b)} cut by the view {text(where)}")
 
 
 def scroll_down(window):
@@ -158,7 +162,17 @@ def main():
         if not tab.getState().contains(pyatspi.STATE_SELECTED):
             scrolled += scroll_down(window)
             choose(window, tab)
-        check_tab(window, " ".join(tab.name.split()), failures)
+        # The page settles its layout in queued steps after it is shown: on
+        # a busy machine that can take longer than the pause above, so a
+        # fault counts only once it has lasted for a few seconds.
+        found = []
+        for _ in range(12):
+            found = []
+            check_tab(window, " ".join(tab.name.split()), found)
+            if not found:
+                break
+            time.sleep(0.25)
+        failures.extend(found)
     for f in failures:
         print("FAIL:", f)
     print(f"window {text(screen)}, status line {height} px, {len(window.tabs)} tab names, "

@@ -224,7 +224,7 @@ private slots:
                  QString("5) Выберите вариант подсчета"));
         QCOMPARE(accessible_name(w.findChild<QGroupBox*>("checkbox_split")), QString("1) Выберите вариант разделения"));
         QCOMPARE(accessible_name(w.findChild<QLineEdit*>("number_column")),
-                 QString("3) Введите порядковый номер колонки начиная с 1 по значениям которой нужно разделить таблицу"));
+                 QString("3) Введите порядковый номер колонки начиная с 1\nпо значениям которой нужно разделить таблицу"));
     }
 
     // While a slow tool runs, the window redraws and its timers fire; every

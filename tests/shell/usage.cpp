@@ -472,11 +472,11 @@ private slots:
         QVERIFY(top(options) > top(preparation) + preparation->height() - 1);
     }
 
-    // Accessible names keep the captions' blanks, also at their end; a line
-    // break reads as a blank.
+    // Accessible names keep the captions' blanks, also at their end, and their
+    // line breaks; only a line break at the end is dropped.
     void accessibleNamesKeepTheCaptions() {
         QCOMPARE(accessible_text("В) Подсчет ВСЕХ "), QString("В) Подсчет ВСЕХ "));
-        QCOMPARE(accessible_text("6) Произвести слияние \nфайлов"), QString("6) Произвести слияние  файлов"));
+        QCOMPARE(accessible_text("6) Произвести слияние \nфайлов"), QString("6) Произвести слияние \nфайлов"));
         QCOMPARE(accessible_text("2) Введите текст\n"), QString("2) Введите текст"));
         MainWindow w;
         auto name = [](QWidget* x) { return QAccessible::queryAccessibleInterface(x)->text(QAccessible::Name); };
