@@ -1,7 +1,8 @@
 // One descriptor per tool tab says everything about it once: the command and
 // handler names, the caption and banner of the tab, the numbered steps of its
 // frame "Подготовка" (each a parameter with its name, kind, caption, initial
-// value, radio labels or file filter), the final button, the handler's checks
+// value, radio labels or file filter; some in a frame of their own below it),
+// the final button, the handler's checks
 // in their order, and the run that calls the tool. The window builds the tab
 // from it in a loop over the steps; veltara-cli derives its command, usage and
 // parsing from it; tests replace `run` to see what a handler passes.
@@ -69,6 +70,9 @@ struct Param {
         std::string message;
     };
     std::optional<OnlyWith> only_with;
+    // The labelled frame that holds the step: empty for "Подготовка", else the
+    // caption of a frame of its own below it ("Дополнительные опции").
+    std::string frame;
 };
 
 struct FinalButton {
@@ -138,7 +142,7 @@ struct Descriptor {
     std::string caption;      // the tab's caption, "\n" a line break
     std::string banner;       // the description in the banner
     bool organisation = false;  // the banner starts with the organisation line
-    std::vector<Param> steps;   // the frame "Подготовка", top to bottom
+    std::vector<Param> steps;   // the frames of steps, top to bottom
     FinalButton final_button;
     std::vector<Check> checks;  // the handler's checks, in order
     std::string result_folder;  // the parameter naming the result folder

@@ -13,7 +13,8 @@ Descriptor generate_docs_descriptor(GenerateDocsTool tool) {
         "Генерация документов по шаблону\nПРИМЕЧАНИЯ\nДанные обрабатываются С ПЕРВОГО ЛИСТА В ФАЙЛЕ !!!\nЗаголовок "
         "таблицы должен занимать только первую строку!\nДля корректной работы программы уберите из "
         "таблицы\nобъединенные ячейки";
-    // The frame "Подготовка", then the options of the frame "Дополнительные опции".
+    // The frame "Подготовка", then the frame "Дополнительные опции" below it.
+    const std::string options = "Дополнительные опции";
     d.steps = {
         {.name = "name_file_template_doc", .kind = ParamKind::File, .caption = "1) Выберите шаблон документа",
          .widget = "select_file_template_doc", .file = FileKind::Docx, .help = "шаблон документа (.docx)"},
@@ -28,29 +29,31 @@ Descriptor generate_docs_descriptor(GenerateDocsTool tool) {
          .widget = "select_end_folder_doc", .help = "конечная папка"},
         {.name = "mode_structure_folder", .kind = ParamKind::Check,
          .caption = "Поставьте галочку, если вам нужно чтобы файлы были сохранены по дополнительным папкам",
-         .widget = "mode_structure_folder", .initial = "No", .help = "Yes: раскладывать файлы по папкам"},
+         .widget = "mode_structure_folder", .initial = "No", .help = "Yes: раскладывать файлы по папкам",
+         .frame = options},
         {.name = "number_structure_folder", .kind = ParamKind::Entry,
          .caption = "Введите через запятую не более 3 порядковых номеров колонок по которым будет создаваться "
                     "структура папок.\nНапример: 4,15,8",
          .widget = "number_structure_folder", .initial = "",
-         .help = "не более 3 порядковых номеров колонок для папок, например 4,15,8"},
+         .help = "не более 3 порядковых номеров колонок для папок, например 4,15,8", .frame = options},
         {.name = "mode_full", .kind = ParamKind::Check,
          .caption = "Поставьте галочку, если вам нужно чтобы создавались ТОЛЬКО pdf файлы. Работает только в Windows!",
-         .widget = "mode_full", .initial = "No", .help = "Yes: только PDF"},
+         .widget = "mode_full", .initial = "No", .help = "Yes: только PDF", .frame = options},
         {.name = "mode_combine", .kind = ParamKind::Check,
          .caption = "Поставьте галочку, если вам нужно чтобы все файлы были объединены в один", .widget = "mode_combine",
-         .initial = "No", .help = "Yes: все документы в одном файле"},
+         .initial = "No", .help = "Yes: все документы в одном файле", .frame = options},
         {.name = "mode_pdf", .kind = ParamKind::Check,
          .caption = "Поставьте галочку, если вам нужно чтобы \nдополнительно создавались pdf версии документов",
-         .widget = "mode_pdf", .initial = "No", .help = "Yes: дополнительно PDF"},
+         .widget = "mode_pdf", .initial = "No", .help = "Yes: дополнительно PDF", .frame = options},
         {.name = "mode_group", .kind = ParamKind::Check,
          .caption = "Поставьте галочку, если вам нужно создать один документ\nдля конкретного значения (например для "
                     "определенного ФИО)",
-         .widget = "mode_group", .initial = "No", .padding = 10, .help = "Yes: документ для одного значения"},
+         .widget = "mode_group", .initial = "No", .padding = 10, .help = "Yes: документ для одного значения",
+         .frame = options},
         {.name = "name_value_column", .kind = ParamKind::Entry,
          .caption = "Введите значение из колонки\nуказанной на шаге 3 для которого нужно создать один документ,\n"
                     "например конкретное ФИО",
-         .widget = "name_value_column", .initial = "", .help = "значение для одного документа"},
+         .widget = "name_value_column", .initial = "", .help = "значение для одного документа", .frame = options},
     };
     d.final_button = {.caption = "6) Создать документ(ы)", .font_size = 20};
     d.checks = {

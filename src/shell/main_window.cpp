@@ -1,25 +1,38 @@
 #include "shell/main_window.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "forms/form_common.h"
+#include "shell/accessibility.h"
 #include "shell/progress_area.h"
 #include "shell/resources.h"
 #include "shell/run_controller.h"
 #include "shell/settings.h"
+#include "shell/steps_area.h"
+#include "shell/tab_strip.h"
 #include "shell/text_menu.h"
+#include "shell/user_settings.h"
+#include "shell/window_scroll.h"
 
 namespace veltara::shell {
 
@@ -33,18 +46,31 @@ void size_text_area(QPlainTextEdit* area, int chars, int lines) {
                        fm.lineSpacing() * lines + frame);
 }
 
-// The status line after a run.
-QString outcome_text(forms::RunOutcome outcome) {
+bool open_with_system(const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
+
+// A page whose content scrolls in a steps area of its own.
+QWidget* scrolled_page(QWidget* content) {
+    auto* page = new QWidget();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new StepsArea(content, page));
+    return page;
+}
+
+}  // namespace
+
+QString outcome_text(forms::RunOutcome outcome, bool error_shown, bool warning_shown) {
     switch (outcome) {
-        case forms::RunOutcome::Done: return "Обработка завершена";
-        case forms::RunOutcome::CheckFailed: return "Проверьте выбранные файлы и папки";
+        case forms::RunOutcome::Done:
+            if (error_shown) return "Обработка завершена с ошибкой";
+            if (warning_shown) return "Обработка завершена с предупреждением";
+            return "Обработка завершена";
+        case forms::RunOutcome::CheckFailed: return "Обработка не начата: проверьте заполнение вкладки";
         case forms::RunOutcome::Cancelled: return "Обработка отменена";
         case forms::RunOutcome::Failed: return "Обработка прервана ошибкой";
     }
     return {};
 }
-
-}  // namespace
 
 QString credits_html() {
     auto section = [](const char* heading, const auto& people) {
@@ -69,13 +95,10 @@ QString credits_html() {
 MainWindow::MainWindow(QWidget* parent) : MainWindow(forms::descriptors(), parent) {}
 
 MainWindow::MainWindow(const std::vector<forms::Descriptor>& tools, QWidget* parent)
-    : QMainWindow(parent), own_sink_(this), confirm_(&ask_yes_no) {
+    : QMainWindow(parent), own_sink_(this), confirm_(&ask_yes_no), opener_(&open_with_system) {
+    install_accessibility();
     setWindowTitle(QString::fromUtf8(settings::kWindowTitle));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        const auto g = forms::set_window_size(s.width(), s.height());
-        setGeometry(s.x() + g.x, s.y() + g.y, g.width, g.height);
-    }
+    place_window();
 
     runs_ = new RunController(&own_sink_, this);
     context_.picker = &open_picker_dialog;
@@ -88,54 +111,90 @@ MainWindow::MainWindow(const std::vector<forms::Descriptor>& tools, QWidget* par
     central->setObjectName("central");
     auto* central_layout = new QVBoxLayout(central);
     central_layout->setContentsMargins(0, 0, 0, 0);
+    central_layout->setSpacing(0);
     scroll_ = new QScrollArea(central);
     scroll_->setObjectName("scroll_area");
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    scroll_->setWidgetResizable(true);
     central_layout->addWidget(scroll_, 1);
+    setCentralWidget(central);
+    build_notebook(tools);
+
+    // Made after the tabs, so that the Tab key meets it after their steps.
     progress_ = new ProgressArea(central);
     central_layout->addWidget(progress_);
-    setCentralWidget(central);
+    connect(tabs_, &QTabWidget::currentChanged, progress_, &ProgressArea::show_tab);
+    connect(runs_, &RunController::progress_total, progress_, &ProgressArea::set_total);
+    connect(runs_, &RunController::progress_line, progress_, &ProgressArea::add_line);
+    connect(runs_, &RunController::run_finished, this, &MainWindow::on_run_finished);
+    connect(progress_, &ProgressArea::cancel_requested, runs_, &RunController::cancel);
+    connect(progress_, &ProgressArea::open_requested, this, &MainWindow::open_result_folder);
+    add_shortcuts();
+}
 
-    // The notebook keeps its natural size at the top left; the scrollable
-    // region follows it whenever the area changes size.
+void MainWindow::place_window() {
+    const QByteArray saved = saved_geometry();
+    if (!saved.isEmpty() && restoreGeometry(saved)) return;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->geometry();
+        const auto g = forms::set_window_size(s.width(), s.height());
+        setGeometry(s.x() + g.x, s.y() + g.y, g.width, g.height);
+    }
+}
+
+void MainWindow::build_notebook(const std::vector<forms::Descriptor>& tools) {
+    // The board: the names of the tabs above the notebook, in view whatever
+    // the scroll bar does (WindowScroll).
     auto* holder = new QWidget();
     holder->setObjectName("notebook_holder");
-    auto* holder_layout = new QVBoxLayout(holder);
-    holder_layout->setContentsMargins(0, 0, 0, 0);
-    tabs_ = new QTabWidget(holder);
+    auto* board = new QWidget(holder);
+    board->setObjectName("board");
+    auto* board_layout = new QVBoxLayout(board);
+    board_layout->setContentsMargins(0, 2, 0, 0);
+    board_layout->setSpacing(0);
+    tabs_ = new Notebook(board);
     tabs_->setObjectName("notebook");
-    tabs_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    holder_layout->addWidget(tabs_, 0, Qt::AlignLeft | Qt::AlignTop);
+    names_ = new TabStrip(tabs_, board);
+    board_layout->addWidget(names_);
+    board_layout->addWidget(tabs_, 1);
+    // The names first, so that the Tab key meets them before the steps.
+    for (const auto& d : tools) names_->add_tab(QString::fromStdString(d.caption));
+    names_->add_tab("О ПРОГРАММЕ");
     for (const auto& d : tools) {
         auto* tab = new ToolTab(d, context_);
         tool_tabs_.push_back(tab);
         tabs_->addTab(tab, QString::fromStdString(d.caption));
     }
     build_about_tab();
-    scroll_->setWidget(holder);
-
-    connect(runs_, &RunController::progress_total, progress_, &ProgressArea::set_total);
-    connect(runs_, &RunController::progress_line, progress_, &ProgressArea::add_line);
-    connect(runs_, &RunController::run_finished, this, &MainWindow::on_run_finished);
-    connect(progress_, &ProgressArea::cancel_requested, runs_, &RunController::cancel);
+    window_scroll_ = new WindowScroll(scroll_, holder, board, names_, tabs_);
 }
 
 MainWindow::~MainWindow() = default;
+
+QTabWidget* MainWindow::tabs() const { return tabs_; }
 
 void MainWindow::set_message_sink(MessageSink* sink) {
     context_.boxes = sink ? sink : &own_sink_;
     runs_->set_box_sink(context_.boxes);
 }
 
+void MainWindow::set_picker_dialog(PickerDialog dialog) {
+    context_.picker = dialog ? std::move(dialog) : PickerDialog(&open_picker_dialog);
+}
+
 void MainWindow::set_picker(PickerFunction picker) {
-    context_.picker = picker ? std::move(picker) : PickerFunction(&open_picker_dialog);
+    if (!picker) return set_picker_dialog({});
+    set_picker_dialog([picker = std::move(picker)](const PickerRequest& r) { return picker(r.kind, r.parent); });
 }
 
 void MainWindow::set_confirm(ConfirmFunction confirm) {
     confirm_ = confirm ? std::move(confirm) : ConfirmFunction(&ask_yes_no);
+}
+
+void MainWindow::set_folder_opener(FolderOpener opener) {
+    opener_ = opener ? std::move(opener) : FolderOpener(&open_with_system);
 }
 
 ToolTab* MainWindow::tool_tab(std::string_view command) const {
@@ -146,10 +205,51 @@ ToolTab* MainWindow::tool_tab(std::string_view command) const {
 
 bool MainWindow::running() const { return runs_->running(); }
 
+void MainWindow::add_shortcuts() {
+    const struct {
+        QKeySequence keys;
+        int by;
+    } moves[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1},
+    };
+    for (const auto& m : moves) {
+        auto* shortcut = new QShortcut(m.keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, by = m.by] { step_tab(by); });
+    }
+}
+
+void MainWindow::step_tab(int by) {
+    const int count = tabs_->count();
+    if (count == 0) return;
+    const int to = ((tabs_->currentIndex() + by) % count + count) % count;
+    tabs_->setCurrentIndex(to);
+    names_->button(to)->setFocus(Qt::ShortcutFocusReason);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the focused button, as Space does; a button that takes it
+    // itself never passes it here.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            b && b->isEnabled() && b->window() == this) {
+            b->animateClick();
+            event->accept();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void MainWindow::start_run(const forms::Descriptor& d, const forms::Values& values) {
     if (!runs_->start(d, values)) return;
     set_final_buttons_enabled(false);
-    progress_->run_started();
+    // The progress shows on the run's own tab.
+    if (ToolTab* tab = tool_tab(d.command)) tabs_->setCurrentWidget(tab);
+    progress_->run_started(tabs_->currentIndex(), one_line(d.caption));
 }
 
 void MainWindow::set_final_buttons_enabled(bool enabled) {
@@ -157,16 +257,27 @@ void MainWindow::set_final_buttons_enabled(bool enabled) {
         if (t->final_button()) t->final_button()->setEnabled(enabled);
 }
 
-void MainWindow::on_run_finished(int outcome, const QStringList& outputs, const QString& result_folder) {
+void MainWindow::on_run_finished(int outcome, bool error_shown, bool warning_shown, const QStringList& outputs,
+                                 const QString& result_folder) {
     set_final_buttons_enabled(true);
-    progress_->run_finished(outcome_text(static_cast<forms::RunOutcome>(outcome)),
+    const auto o = static_cast<forms::RunOutcome>(outcome);
+    progress_->run_finished(outcome_text(o, error_shown, warning_shown), o == forms::RunOutcome::Done,
                             outputs.isEmpty() ? QString() : result_folder);
     emit run_finished();
     if (close_after_run_) close();
 }
 
+void MainWindow::open_result_folder(const QString& folder) {
+    const std::string shown = QDir::toNativeSeparators(folder).toStdString();
+    if (!QFileInfo(folder).isDir())
+        context_.boxes->warning("Папка с результатом не найдена:\n" + shown);
+    else if (!opener_(folder))
+        context_.boxes->warning("Не удалось открыть папку с результатом. Откройте ее вручную:\n" + shown);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!running()) {
+        save_geometry(saveGeometry());
         event->accept();
         return;
     }
@@ -182,13 +293,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::build_about_tab() {
-    auto* page = new QWidget();
+    auto* content = new QWidget();
+    content->setObjectName("about_content");
+    QWidget* page = scrolled_page(content);
     tabs_->addTab(page, "О ПРОГРАММЕ");
     page->setObjectName("tab_about");
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(content);
     layout->setSpacing(10);
 
-    auto* about = new QGroupBox("О программе", page);
+    auto* about = new QGroupBox("О программе", content);
     about->setObjectName("about_frame");
     about->setAccessibleName("О программе");
     auto* about_row = new QHBoxLayout(about);
@@ -207,7 +320,7 @@ void MainWindow::build_about_tab() {
     if (QLabel* logo = make_logo_label(about)) about_row->addWidget(logo, 0, Qt::AlignTop);
     layout->addWidget(about, 0, Qt::AlignHCenter);
 
-    auto* links = new QGroupBox("Ссылки для скачивания и обучающие материалы", page);
+    auto* links = new QGroupBox("Ссылки для скачивания и обучающие материалы", content);
     links->setObjectName("links_frame");
     links->setAccessibleName("Ссылки для скачивания и обучающие материалы");
     auto* links_layout = new QVBoxLayout(links);
@@ -215,15 +328,16 @@ void MainWindow::build_about_tab() {
     links_text->setObjectName("links_text");
     links_text->setAccessibleName("Ссылки для скачивания и обучающие материалы");
     links_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QString content;  // a missing file leaves the area empty
-    read_resource_text("Ссылки.txt", content);
-    links_text->setPlainText(content);
+    links_text->setTabChangesFocus(true);
+    QString links_content;  // a missing file leaves the area empty
+    read_resource_text("Ссылки.txt", links_content);
+    links_text->setPlainText(links_content);
     size_text_area(links_text, 84, 20);
     links_layout->addWidget(links_text);
     layout->addWidget(links, 0, Qt::AlignHCenter);
 
     auto add_button = [&](const QString& name, const QString& caption, auto on_click) {
-        auto* b = new QPushButton(caption, page);
+        auto* b = new QPushButton(caption, content);
         b->setObjectName(name);
         b->setAccessibleName(caption);
         connect(b, &QPushButton::clicked, this, on_click);

@@ -39,9 +39,9 @@ bool picker_accepts(PickerKind kind, const QString& path) {
     return false;
 }
 
-QString open_picker_dialog(PickerKind kind, QWidget* parent) {
-    if (kind == PickerKind::Folder) return QFileDialog::getExistingDirectory(parent);
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), picker_filters(kind));
+QString open_picker_dialog(const PickerRequest& r) {
+    if (r.kind == PickerKind::Folder) return QFileDialog::getExistingDirectory(r.parent, r.title, r.folder);
+    return QFileDialog::getOpenFileName(r.parent, r.title, r.folder, picker_filters(r.kind));
 }
 
 }  // namespace veltara::shell

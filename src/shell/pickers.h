@@ -26,9 +26,21 @@ QString picker_filters(PickerKind kind);
 // types its dialog offers first (.xlsx, .xlsm, .docx as the kind allows).
 bool picker_accepts(PickerKind kind, const QString& path);
 
-// Opens the dialog of `kind` and gives the chosen path, or empty text when the
-// user cancels.
+// What a picker asks of its dialog: the kind, the title (the step's caption
+// on one line) and the folder it opens in.
+struct PickerRequest {
+    PickerKind kind = PickerKind::Folder;
+    QString title;
+    QString folder;
+    QWidget* parent = nullptr;
+};
+
+// Opens the dialog of a request and gives the chosen path, or empty text when
+// the user cancels.
+using PickerDialog = std::function<QString(const PickerRequest& request)>;
+QString open_picker_dialog(const PickerRequest& request);
+
+// A dialog that looks at the kind only (tests that answer by kind).
 using PickerFunction = std::function<QString(PickerKind kind, QWidget* parent)>;
-QString open_picker_dialog(PickerKind kind, QWidget* parent);
 
 }  // namespace veltara::shell

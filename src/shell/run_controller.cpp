@@ -1,6 +1,7 @@
 #include "shell/run_controller.h"
 
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -13,6 +14,8 @@ public:
     explicit WorkerSink(RunController* owner) : owner_(owner) {}
 
     void show(MessageKind kind, const std::string& title, const std::string& text) override {
+        if (kind == MessageKind::Error) error_shown = true;
+        if (kind == MessageKind::Warning) warning_shown = true;
         if (QThread::currentThread() == owner_->thread()) {
             owner_->show_box(kind, title, text);
             return;
@@ -53,7 +56,12 @@ public:
     void reset() {
         std::lock_guard lock(mutex_);
         abandoned_ = false;
+        error_shown = false;
+        warning_shown = false;
     }
+
+    std::atomic<bool> error_shown{false};
+    std::atomic<bool> warning_shown{false};
 
 private:
     RunController* owner_;
@@ -96,7 +104,7 @@ void RunController::finish(forms::RunOutcome outcome) {
     worker_.join();
     QStringList outputs;
     for (const auto& o : sink_->finished_outputs()) outputs << QString::fromStdString(o);
-    emit run_finished(static_cast<int>(outcome), outputs, result_folder_);
+    emit run_finished(static_cast<int>(outcome), sink_->error_shown, sink_->warning_shown, outputs, result_folder_);
 }
 
 }  // namespace veltara::shell

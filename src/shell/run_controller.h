@@ -36,9 +36,11 @@ public:
 signals:
     void progress_total(qulonglong total);
     void progress_line(const QString& line);
-    // `outputs`: the files the run finished; `result_folder`: the path its
-    // result folder parameter held.
-    void run_finished(int outcome, const QStringList& outputs, const QString& result_folder);
+    // `error_shown`, `warning_shown`: the run showed an error or a warning box
+    // (the tool's own included); `outputs`: the files the run finished;
+    // `result_folder`: the path its result folder parameter held.
+    void run_finished(int outcome, bool error_shown, bool warning_shown, const QStringList& outputs,
+                      const QString& result_folder);
 
 private:
     class WorkerSink;

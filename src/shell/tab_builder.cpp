@@ -14,13 +14,18 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "forms/form_common.h"
+#include "shell/choice_label.h"
 #include "shell/resources.h"
 #include "shell/settings.h"
+#include "shell/steps_area.h"
 #include "shell/text_menu.h"
+#include "shell/user_settings.h"
 
 namespace veltara::shell {
 
@@ -89,8 +94,12 @@ QFont step_font(int size) {
 int char_width(const QWidget* w, int chars) { return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars; }
 
 QString accessible_text(const std::string& caption) {
-    return QString::fromStdString(caption).replace('\n', ' ').simplified();
+    QString text = QString::fromStdString(caption);
+    while (text.endsWith('\n')) text.chop(1);
+    return text;
 }
+
+QString one_line(const std::string& caption) { return QString::fromStdString(caption).simplified(); }
 
 QLabel* make_logo_label(QWidget* parent) {
     QPixmap logo(resource_path("logo.png"));
@@ -107,30 +116,79 @@ ToolTab::ToolTab(forms::Descriptor descriptor, ShellContext& context, QWidget* p
     : QWidget(parent), descriptor_(std::move(descriptor)), context_(context) {
     setObjectName(QString::fromStdString("tab_" + descriptor_.command));
     forms::collect_values(descriptor_, {}, values_);
-    page_layout_ = new QVBoxLayout(this);
-    page_layout_->setSpacing(10);
-    page_layout_->setContentsMargins(10, 10, 10, 10);
+    auto* page_layout = new QVBoxLayout(this);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    page_layout->setSpacing(0);
+
+    content_ = new QWidget();
+    content_->setObjectName("steps");
+    content_layout_ = new QVBoxLayout(content_);
+    content_layout_->setSpacing(10);
+    content_layout_->setContentsMargins(10, 10, 10, 0);
+    steps_ = new StepsArea(content_, this);
+    page_layout->addWidget(steps_);
+
+    // A line above the final button while the steps reach below their area.
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setVisible(false);
+    page_layout->addWidget(line);
+    connect(steps_->verticalScrollBar(), &QScrollBar::rangeChanged, line,
+            [line](int, int max) { line->setVisible(max > 0); });
+
+    footer_ = new QWidget(this);
+    footer_->setObjectName("footer");
+    footer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    footer_layout_ = new QVBoxLayout(footer_);
+    footer_layout_->setContentsMargins(10, 10, 10, 10);
+    footer_layout_->setSpacing(0);
+    page_layout->addWidget(footer_);
+    // Room to spare stays below the final button, which follows the steps.
+    page_layout->addStretch(1);
 
     add_banner();
-    preparation_ = new QGroupBox("Подготовка", this);
-    preparation_->setObjectName("preparation");
-    preparation_->setAccessibleName("Подготовка");
-    preparation_layout_ = new QVBoxLayout(preparation_);
-    preparation_layout_->setSpacing(10);
-    page_layout_->addWidget(preparation_, 0, Qt::AlignHCenter);
-    in_preparation_ = true;
-    for (const auto& p : descriptor_.steps) add_step(p);
-    if (descriptor_.final_button.inside_frame) add_final_button();
-    in_preparation_ = false;
-    if (!descriptor_.final_button.inside_frame) add_final_button();
-    // The remaining space stays below the elements.
-    page_layout_->addStretch(1);
+    const bool final_inside = descriptor_.final_button.inside_frame;
+    // The frame that holds the final button stays in view with it.
+    open_frame("", final_inside ? footer_ : content_, final_inside ? footer_layout_ : content_layout_);
+    for (const auto& p : descriptor_.steps) {
+        if (p.frame != frame_caption_) open_frame(p.frame, content_, content_layout_);
+        add_step(p);
+    }
+    if (!final_inside) {
+        frame_ = footer_;
+        frame_layout_ = footer_layout_;
+    }
+    add_final_button();
+    content_layout_->addStretch(1);
 }
 
-QBoxLayout* ToolTab::current() const { return in_preparation_ ? preparation_layout_ : page_layout_; }
+void ToolTab::open_frame(const std::string& caption, QWidget* parent, QBoxLayout* into) {
+    const QString title = caption.empty() ? QString("Подготовка") : QString::fromStdString(caption);
+    auto* frame = new QGroupBox(title, parent);
+    frame->setObjectName(caption.empty() ? QString("preparation") : QString("step_frame"));
+    frame->setAccessibleName(title);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setSpacing(0);
+    into->addWidget(frame, 0, Qt::AlignHCenter);
+    frame_ = frame;
+    frame_layout_ = layout;
+    frame_caption_ = caption;
+}
+
+void ToolTab::add(QWidget* w, int gap) {
+    // The first element of a frame keeps the frame's own margin above it.
+    if (frame_layout_->count() > 0) frame_layout_->addSpacing(gap);
+    frame_layout_->addWidget(w, 0, Qt::AlignHCenter);
+}
+
+ChoiceLabel* ToolTab::choice_label(const std::string& param) const {
+    const auto it = choices_.find(param);
+    return it == choices_.end() ? nullptr : it->second;
+}
 
 void ToolTab::add_banner() {
-    auto* frame = new QFrame(this);
+    auto* frame = new QFrame(content_);
     frame->setObjectName("banner");
     frame->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(frame);
@@ -142,9 +200,15 @@ void ToolTab::add_banner() {
     label->setContentsMargins(25, 10, 25, 10);
     label->setMinimumWidth(char_width(label, 60));
     row->addWidget(label, 0, Qt::AlignTop);
-    if (QLabel* logo = make_logo_label(frame)) row->addWidget(logo, 0, Qt::AlignTop);
+    if (QLabel* logo = make_logo_label(frame)) {
+        // The logo no taller than the description, and no less than half its size.
+        const QPixmap full = logo->pixmap();
+        const int height = std::clamp(label->sizeHint().height(), full.height() / 2, full.height());
+        if (height < full.height()) logo->setPixmap(full.scaledToHeight(height, Qt::SmoothTransformation));
+        row->addWidget(logo, 0, Qt::AlignTop);
+    }
     frame->setAccessibleName(accessible_text(descriptor_.banner.substr(0, descriptor_.banner.find('\n'))));
-    page_layout_->addWidget(frame, 0, Qt::AlignHCenter);
+    content_layout_->addWidget(frame, 0, Qt::AlignHCenter);
 }
 
 void ToolTab::add_step(const forms::Param& p) {
@@ -163,41 +227,54 @@ void ToolTab::pick(const forms::Param& param, const std::function<QString()>& pa
         if (context_.boxes) context_.boxes->error(*refusal);
         return;
     }
-    set_path(param, path());
+    const QString chosen = path();
+    set_path(param, chosen);
+    remember_path(QString::fromStdString(param.widget), chosen, param.kind == forms::ParamKind::Folder);
 }
 
 void ToolTab::set_path(const forms::Param& param, const QString& path) {
     values_[param.name] = path.toStdString();
     if (auto* b = findChild<QPushButton*>(QString::fromStdString(param.widget)))
-        b->setAccessibleDescription(path.isEmpty() ? QString("Не выбрано") : path);
+        b->setAccessibleDescription(path.isEmpty() ? QString::fromUtf8(forms::kNotChosen) : path);
+    if (ChoiceLabel* choice = choice_label(param.name)) choice->set_path(path);
 }
 
 QPushButton* ToolTab::add_picker(const forms::Param& p) {
-    auto* b = new QPushButton(QString::fromStdString(p.caption), this);
+    auto* b = new QPushButton(QString::fromStdString(p.caption), frame_);
     b->setObjectName(QString::fromStdString(p.widget));
     b->setFont(step_font(p.font_size));
     b->setAccessibleName(accessible_text(p.caption));
     const PickerKind kind = picker_kind(p);
     const forms::Param* param = descriptor_.param(p.name);
     connect(b, &QPushButton::clicked, this, [this, kind, param] {
-        pick(*param, [&] { return context_.picker ? context_.picker(kind, window()) : QString(); });
+        pick(*param, [&] {
+            if (!context_.picker) return QString();
+            const QString widget = QString::fromStdString(param->widget);
+            return context_.picker({kind, one_line(param->caption), start_folder(widget), window()});
+        });
     });
     new PathDrop(b, kind, [this, param](const QString& path) { pick(*param, [&] { return path; }); });
-    current()->addWidget(b, 0, Qt::AlignHCenter);
+    add(b);
+
+    auto* choice = new ChoiceLabel(frame_);
+    choice->setObjectName(QString::fromStdString(p.widget + "_choice"));
+    choice->set_path(QString::fromStdString(p.initial.value_or("")));
+    choices_[p.name] = choice;
+    add(choice, 2);
     return b;
 }
 
 QLabel* ToolTab::add_label(const forms::Param& p) {
-    auto* l = new QLabel(QString::fromStdString(p.caption), this);
+    auto* l = new QLabel(QString::fromStdString(p.caption), frame_);
     l->setContentsMargins(p.padding, p.padding, p.padding, p.padding);
     l->setAlignment(Qt::AlignCenter);
-    current()->addWidget(l, 0, Qt::AlignHCenter);
+    add(l);
     return l;
 }
 
 void ToolTab::add_entry(const forms::Param& p) {
     QLabel* label = p.caption.empty() ? nullptr : add_label(p);
-    auto* e = new QLineEdit(this);
+    auto* e = new QLineEdit(frame_);
     e->setObjectName(QString::fromStdString(p.widget));
     e->setText(QString::fromStdString(p.initial.value_or("")));
     e->setFixedWidth(char_width(e, p.entry_width) + 8);
@@ -206,11 +283,11 @@ void ToolTab::add_entry(const forms::Param& p) {
     if (label) label->setBuddy(e);
     connect(e, &QLineEdit::textChanged, this, [this, name = p.name](const QString& t) { values_[name] = t.toStdString(); });
     if (context_.text_menu) context_.text_menu->attach(e);
-    current()->addWidget(e, 0, Qt::AlignHCenter);
+    add(e, label ? 4 : 10);
 }
 
 void ToolTab::add_radio_frame(const forms::Param& p) {
-    auto* frame = new QGroupBox(QString::fromStdString(p.caption), this);
+    auto* frame = new QGroupBox(QString::fromStdString(p.caption), frame_);
     frame->setObjectName(QString::fromStdString(p.widget));
     frame->setAccessibleName(accessible_text(p.caption));
     auto* col = new QVBoxLayout(frame);
@@ -224,30 +301,30 @@ void ToolTab::add_radio_frame(const forms::Param& p) {
     const auto chosen = forms::Form(values_).choice(p.name);
     if (auto* first = group->button(static_cast<int>(chosen))) first->setChecked(true);
     connect(group, &QButtonGroup::idClicked, this, [this, name = p.name](int id) { values_[name] = std::to_string(id); });
-    current()->addWidget(frame, 0, Qt::AlignHCenter);
+    add(frame);
 }
 
 void ToolTab::add_check(const forms::Param& p) {
-    auto* c = new QCheckBox(QString::fromStdString(p.caption), this);
+    auto* c = new QCheckBox(QString::fromStdString(p.caption), frame_);
     c->setObjectName(QString::fromStdString(p.widget));
     c->setFont(step_font(p.font_size));
     c->setAccessibleName(accessible_text(p.caption));
     c->setContentsMargins(p.padding, p.padding, p.padding, p.padding);
     c->setChecked(forms::Form(values_).checked(p.name));
     connect(c, &QCheckBox::toggled, this, [this, name = p.name](bool on) { values_[name] = on ? forms::kYes : forms::kNo; });
-    current()->addWidget(c, 0, Qt::AlignHCenter);
+    add(c);
 }
 
 void ToolTab::add_final_button() {
     const auto& f = descriptor_.final_button;
-    final_button_ = new QPushButton(QString::fromStdString(f.caption), this);
+    final_button_ = new QPushButton(QString::fromStdString(f.caption), frame_);
     final_button_->setObjectName(QString::fromStdString(descriptor_.handler));
     final_button_->setFont(step_font(f.font_size));
     final_button_->setAccessibleName(accessible_text(f.caption));
     connect(final_button_, &QPushButton::clicked, this, [this] {
         if (context_.run) context_.run(descriptor_, values_);
     });
-    current()->addWidget(final_button_, 0, Qt::AlignHCenter);
+    add(final_button_);
 }
 
 }  // namespace veltara::shell

@@ -32,6 +32,7 @@
 #include "forms/descriptor.h"
 #include "forms/tool_descriptors.h"
 #include "shell/main_window.h"
+#include "shell_test_main.h"
 #include "shell/pickers.h"
 #include "shell/progress_area.h"
 #include "support/test_support.h"
@@ -223,7 +224,7 @@ private slots:
                  QString("5) Выберите вариант подсчета"));
         QCOMPARE(accessible_name(w.findChild<QGroupBox*>("checkbox_split")), QString("1) Выберите вариант разделения"));
         QCOMPARE(accessible_name(w.findChild<QLineEdit*>("number_column")),
-                 QString("3) Введите порядковый номер колонки начиная с 1 по значениям которой нужно разделить таблицу"));
+                 QString("3) Введите порядковый номер колонки начиная с 1\nпо значениям которой нужно разделить таблицу"));
     }
 
     // While a slow tool runs, the window redraws and its timers fire; every
@@ -500,11 +501,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    RunsTest t;
-    return QTest::qExec(&t, argc, argv);
-}
+VELTARA_SHELL_TEST_MAIN(RunsTest)
 
 #include "runs.moc"

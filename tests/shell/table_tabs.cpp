@@ -17,6 +17,7 @@
 #include "forms/tool_descriptors.h"
 #include "shell/main_window.h"
 #include "shell/pickers.h"
+#include "shell_test_main.h"
 
 using namespace veltara;
 using namespace veltara::shell;
@@ -247,5 +248,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TableTabsTest)
+VELTARA_SHELL_TEST_MAIN(TableTabsTest)
 #include "table_tabs.moc"

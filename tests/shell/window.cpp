@@ -30,6 +30,7 @@
 #include "forms/form_common.h"
 #include "forms/tool_descriptors.h"
 #include "shell/main_window.h"
+#include "shell_test_main.h"
 #include "shell/pickers.h"
 #include "shell/resources.h"
 #include "shell/settings.h"
@@ -338,11 +339,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    WindowTest t;
-    return QTest::qExec(&t, argc, argv);
-}
+VELTARA_SHELL_TEST_MAIN(WindowTest)
 
 #include "window.moc"
