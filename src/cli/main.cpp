@@ -3,6 +3,8 @@
 //   veltara-cli COMMAND [--PARAM VALUE]... [--json]
 //   veltara-cli COMMAND --help    that command's parameters
 //   veltara-cli --help            every command with its parameters
+//   veltara-cli --examples DIR    example files for every tool, with DIR/commands.txt
+//   veltara-cli --man             the manual page veltara-cli(1), in troff
 //
 // COMMAND is the tool operation a tab calls, each PARAM one of its parameters
 // with the value the tab would pass (paths, radio values, "Yes"/"No", entry
@@ -35,9 +37,11 @@
 #include <utility>
 #include <vector>
 
+#include "cli/usage.h"
 #include "core/error_log.h"
 #include "core/folders.h"
 #include "core/messages.h"
+#include "examples/examples.h"
 #include "forms/descriptor.h"
 
 namespace {
@@ -209,59 +213,25 @@ forms::RunOutcome run_stoppable(const forms::Descriptor& d, const forms::Values&
     return outcome;
 }
 
-// One parameter's line of the usage text.
-std::string usage_line(const forms::Param& p) {
-    std::string line = "    --" + p.name + " <" + forms::kind_label(p.kind) + ">  ";
-    std::string help = p.help.empty() ? p.caption : p.help;
-    for (auto& ch : help)
-        if (ch == '\n') ch = ' ';
-    line += help;
-    if (p.kind == forms::ParamKind::Radio) {
-        line += ":";
-        for (std::size_t i = 0; i < p.options.size(); ++i)
-            line += (i ? "; " : " ") + std::to_string(i) + " - " + p.options[i];
+void print_text(const std::string& text, std::FILE* to) { std::fwrite(text.data(), 1, text.size(), to); }
+
+// Writes the example files into `folder` and says where they went.
+int make_examples(const std::string& folder) {
+    try {
+        const auto commands = examples::make_examples(u8path(folder));
+        std::printf("Примеры файлов созданы в папке %s\n", folder.c_str());
+        std::printf("Команды для каждой вкладки (%zu) записаны в %s/%s; запускайте их из этой папки.\n",
+                    commands.size(), folder.c_str(), examples::kCommandsFile);
+        return kExitOk;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veltara-cli: %s\n", e.what());
+        return kExitErrorShown;
     }
-    if (p.kind == forms::ParamKind::Check) line += " (Yes или No)";
-    if (p.initial && !p.initial->empty()) line += " [по умолчанию: " + *p.initial + "]";
-    return line + "\n";
-}
-
-// A command with its tab's caption, then its parameters.
-std::string command_usage(const forms::Descriptor& d) {
-    std::string caption = d.caption;
-    for (auto& ch : caption)
-        if (ch == '\n') ch = ' ';
-    std::string u = "  " + d.command + "  (" + caption + ")\n";
-    for (const auto& p : d.steps)
-        if (p.kind != forms::ParamKind::Label) u += usage_line(p);
-    return u;
-}
-
-void print_usage(std::FILE* to) {
-    std::string u =
-        "usage: veltara-cli COMMAND [--PARAM VALUE]... [--json]\n"
-        "       veltara-cli --help\n"
-        "\n"
-        "Runs the tool of one tab with the checks of that tab. Message boxes go to\n"
-        "stdout (with --json one JSON object a line: kind, title, text), progress\n"
-        "lines to stderr. An omitted path counts as never chosen. --PARAM=VALUE\n"
-        "is accepted too. Ctrl+C stops the run at its next file. Exit status: 0 no\n"
-        "error box, 1 an error box, 2 usage error, 130 cancelled.\n"
-        "\n"
-        "commands:\n";
-    for (const auto& d : forms::descriptors()) u += command_usage(d);
-    std::fwrite(u.data(), 1, u.size(), to);
-}
-
-// The usage of one command: its parameters, captions and defaults.
-void print_command_usage(const forms::Descriptor& d, std::FILE* to) {
-    const std::string u = "usage: veltara-cli " + d.command + " [--PARAM VALUE]... [--json]\n\n" + command_usage(d);
-    std::fwrite(u.data(), 1, u.size(), to);
 }
 
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "veltara-cli: %s\n\n", what.c_str());
-    print_usage(stderr);
+    print_text(cli::usage_text(), stderr);
     return kExitUsage;
 }
 
@@ -278,8 +248,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage_error("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        print_usage(stdout);
+        print_text(cli::usage_text(), stdout);
         return kExitOk;
+    }
+    if (args[0] == "--man") {
+        print_text(cli::manual_page(), stdout);
+        return kExitOk;
+    }
+    if (args[0] == "--examples") {
+        if (args.size() != 2) return usage_error("--examples needs one folder");
+        return make_examples(args[1]);
     }
     const forms::Descriptor* command = forms::find_descriptor(args[0]);
     if (!command) return usage_error("unknown command \"" + args[0] + "\"");
@@ -293,7 +271,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (a == "--help" || a == "-h") {
-            print_command_usage(*command, stdout);
+            print_text(cli::command_usage_text(*command), stdout);
             return kExitOk;
         }
         if (a.size() < 3 || a.compare(0, 2, "--") != 0) return usage_error("unexpected argument \"" + a + "\"");
