@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/folders.h"
+#include "examples/examples.h"
 #include "forms/form_common.h"
 #include "shell/accessibility.h"
 #include "shell/progress_area.h"
@@ -47,6 +49,10 @@ void size_text_area(QPlainTextEdit* area, int chars, int lines) {
 }
 
 bool open_with_system(const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }
+bool open_in_browser(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+// The sub-folder of a chosen folder that the window writes the examples into.
+const char* const kExamplesFolder = "Примеры Вельтара";
 
 // A page whose content scrolls in a steps area of its own.
 QWidget* scrolled_page(QWidget* content) {
@@ -95,7 +101,11 @@ QString credits_html() {
 MainWindow::MainWindow(QWidget* parent) : MainWindow(forms::descriptors(), parent) {}
 
 MainWindow::MainWindow(const std::vector<forms::Descriptor>& tools, QWidget* parent)
-    : QMainWindow(parent), own_sink_(this), confirm_(&ask_yes_no), opener_(&open_with_system) {
+    : QMainWindow(parent),
+      own_sink_(this),
+      confirm_(&ask_yes_no),
+      opener_(&open_with_system),
+      url_opener_(&open_in_browser) {
     install_accessibility();
     setWindowTitle(QString::fromUtf8(settings::kWindowTitle));
     place_window();
@@ -197,6 +207,10 @@ void MainWindow::set_folder_opener(FolderOpener opener) {
     opener_ = opener ? std::move(opener) : FolderOpener(&open_with_system);
 }
 
+void MainWindow::set_url_opener(UrlOpener opener) {
+    url_opener_ = opener ? std::move(opener) : UrlOpener(&open_in_browser);
+}
+
 ToolTab* MainWindow::tool_tab(std::string_view command) const {
     for (ToolTab* t : tool_tabs_)
         if (t->descriptor().command == command) return t;
@@ -219,6 +233,53 @@ void MainWindow::add_shortcuts() {
     for (const auto& m : moves) {
         auto* shortcut = new QShortcut(m.keys, this);
         connect(shortcut, &QShortcut::activated, this, [this, by = m.by] { step_tab(by); });
+    }
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] { open_guide(tabs_->currentIndex()); });
+}
+
+QUrl MainWindow::guide_url(int index) const {
+    const QString folder = guide_folder();
+    if (folder.isEmpty()) return {};
+    QString page = "index.html";
+    if (index >= 0 && index < static_cast<int>(tool_tabs_.size())) {
+        const auto& d = tool_tabs_[static_cast<std::size_t>(index)]->descriptor();
+        page = guide_page(d.tab, QString::fromStdString(d.command));
+    } else if (index >= 0) {
+        // The About tab follows the tool tabs of the whole program.
+        page = guide_page(static_cast<int>(forms::descriptors().size()) + 1, QString());
+    }
+    const QString file = QDir(folder).filePath(page);
+    return QUrl::fromLocalFile(QFileInfo::exists(file) ? file : QDir(folder).filePath("index.html"));
+}
+
+void MainWindow::open_guide(int index) {
+    const QUrl url = guide_url(index);
+    if (url.isEmpty()) {
+        context_.boxes->warning("Руководство пользователя не найдено рядом с программой.\n"
+                                "Оно устанавливается вместе с программой в папку guide.");
+        return;
+    }
+    if (!url_opener_(url))
+        context_.boxes->warning("Не удалось открыть руководство в браузере. Откройте файл вручную:\n" +
+                                QDir::toNativeSeparators(url.toLocalFile()).toStdString());
+}
+
+void MainWindow::make_examples() {
+    const QString chosen = context_.picker(
+        {PickerKind::Folder, "Выберите папку, в которой будут созданы файлы примеров", start_folder("examples"), this});
+    if (chosen.isEmpty()) return;
+    remember_path("examples", chosen, true);
+    const QString folder = QDir(chosen).filePath(kExamplesFolder);
+    try {
+        const auto commands = examples::make_examples(u8path(folder.toStdString()));
+        context_.boxes->info("Файлы примеров для всех вкладок созданы в папке:\n" +
+                             QDir::toNativeSeparators(folder).toStdString() +
+                             "\n\nВ файле «Прочитайте.txt» сказано, для какой вкладки каждый файл. "
+                             "Результаты удобно сохранять в папку «Результаты» рядом с ними.");
+    } catch (const std::exception& e) {
+        context_.boxes->error(std::string("Не удалось создать файлы примеров.\n") + e.what());
     }
 }
 
@@ -317,7 +378,20 @@ void MainWindow::build_about_tab() {
     about_label->setMinimumWidth(char_width(about_label, 60));
     about_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     about_row->addWidget(about_label, 0, Qt::AlignTop);
-    if (QLabel* logo = make_logo_label(about)) about_row->addWidget(logo, 0, Qt::AlignTop);
+    // On the right the logo, and below it the guide and the example files.
+    auto* side = new QVBoxLayout();
+    if (QLabel* logo = make_logo_label(about)) side->addWidget(logo, 0, Qt::AlignHCenter);
+    auto add_side_button = [&](const char* name, const QString& caption, auto on_click) {
+        auto* b = new QPushButton(caption, about);
+        b->setObjectName(name);
+        b->setAccessibleName(caption);
+        connect(b, &QPushButton::clicked, this, on_click);
+        side->addWidget(b);
+    };
+    add_side_button("guide_button", "Руководство пользователя (F1)", [this] { open_guide(-1); });
+    add_side_button("examples_button", "Создать файлы примеров…", [this] { make_examples(); });
+    side->addStretch(1);
+    about_row->addLayout(side);
     layout->addWidget(about, 0, Qt::AlignHCenter);
 
     auto* links = new QGroupBox("Ссылки для скачивания и обучающие материалы", content);

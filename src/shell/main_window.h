@@ -8,7 +8,8 @@
 //
 // The keyboard: Tab visits only controls one can see and use; Enter presses
 // the focused button as Space does; Ctrl+PgDn and Ctrl+Tab show the next tab,
-// Ctrl+PgUp and Ctrl+Shift+Tab the previous one. The window comes back at the
+// Ctrl+PgUp and Ctrl+Shift+Tab the previous one; F1 opens the user guide's
+// page on the tab on show in the browser. The window comes back at the
 // size and place it was closed at (the first time as set_window_size says).
 #pragma once
 
@@ -23,6 +24,7 @@
 #include "shell/tab_builder.h"
 
 class QScrollArea;
+class QUrl;
 class QTabWidget;
 
 namespace veltara::shell {
@@ -36,6 +38,8 @@ class WindowScroll;
 
 // Opens a folder in the system's file manager; false when it could not.
 using FolderOpener = std::function<bool(const QString& folder)>;
+// Opens a page in the browser; false when it could not.
+using UrlOpener = std::function<bool(const QUrl& url)>;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -56,6 +60,8 @@ public:
     void set_confirm(ConfirmFunction confirm);
     // How "Открыть папку с результатом" opens the folder; empty: the system's way.
     void set_folder_opener(FolderOpener opener);
+    // How the user guide is opened; empty: the system's browser.
+    void set_url_opener(UrlOpener opener);
 
     QTabWidget* tabs() const;
     TabStrip* tab_names() const { return names_; }
@@ -69,6 +75,16 @@ public:
     // The windows of the About tab; each call opens a new one.
     QWidget* open_text_window(const QString& title, const QString& file_name);
     QWidget* open_credits_window();
+
+    // The user guide's page on the tab at `index` of the notebook (the About
+    // tab's page for the About tab); with `index` -1 the guide's contents.
+    // Empty when the guide is not installed beside the program.
+    QUrl guide_url(int index) const;
+    // Opens it; a box says so when the guide is missing or cannot be opened.
+    void open_guide(int index);
+    // Asks for a folder and writes the example files into its sub-folder
+    // "Примеры Вельтара"; a box says where they went.
+    void make_examples();
 
 signals:
     void run_finished();
@@ -93,6 +109,7 @@ private:
     ShellContext context_;
     ConfirmFunction confirm_;
     FolderOpener opener_;
+    UrlOpener url_opener_;
     RunController* runs_ = nullptr;
     TextMenu* text_menu_ = nullptr;
     QScrollArea* scroll_ = nullptr;

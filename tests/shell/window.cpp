@@ -277,7 +277,9 @@ private slots:
 
         QStringList captions;
         for (auto* b : about->findChildren<QPushButton*>()) captions << b->text();
-        QCOMPARE(captions, QStringList({"Список изменений", "Пионеры", "Лицензия",
+        // The guide and the examples beside the logo, then the four buttons below.
+        QCOMPARE(captions, QStringList({"Руководство пользователя (F1)", "Создать файлы примеров…",
+                                        "Список изменений", "Пионеры", "Лицензия",
                                         QString::fromUtf8(settings::kLibraryLicenceCaption)}));
 
         struct Window { const char* button; QString title; QString text; };
