@@ -55,6 +55,18 @@ private slots:
 
     void cleanupTestCase() { set_resource_folder(QString()); }
 
+    // Every tab has its page in the guide's sources, named as F1 asks for it.
+    void everyTabHasItsPage() {
+        const QStringList pages = expected_pages();
+        QCOMPARE(pages.size(), 16);
+        QCOMPARE(pages.first(), QString("01-create_standart_report.html"));
+        QCOMPARE(pages.last(), QString("16-about.html"));
+        for (QString page : pages) {
+            page.replace(".html", ".md");
+            QVERIFY2(QFileInfo::exists(QDir(VELTARA_GUIDE_SOURCE).filePath(page)), qPrintable(page));
+        }
+    }
+
     void f1OpensThePageOfTheTabOnShow() {
         MainWindow w;
         RecordingSink sink;
